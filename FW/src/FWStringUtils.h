@@ -1,0 +1,84 @@
+#pragma once
+// FWStringUtils: free functions on byte strings. Text is UTF-8 unless a
+// function says otherwise; "wide" strings hold UTF-16 code units.
+//
+// All functions are reentrant. The byte tables and the case-folding map are
+// built once, on first use, behind std::call_once.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace FWStringUtils {
+
+using StringList = std::vector<std::string>;
+
+// The answer of DetectEncoding.
+struct TextEncoding {
+  int width = 1;             // code-unit width in bytes: 1, 2 or 4
+  bool littleEndian = false;  // meaningful for widths 2 and 4
+  bool hasBom = false;        // the text starts with a byte-order mark
+
+  bool operator==(const TextEncoding&) const = default;
+};
+
+// Encodings.
+TextEncoding DetectEncoding(std::string_view raw);
+std::string DecodeText(std::string_view raw, const TextEncoding& encoding);
+std::string ToUtf8(std::string_view raw);
+uint32_t Utf16Length(std::string_view text);
+bool IsAscii(std::string_view text);
+// Strict conversion; only code page 65001 (UTF-8) is supported. Invalid input
+// gives an empty result.
+constexpr unsigned kCodePageUtf8 = 65001;
+std::u16string FromCodePage(std::string_view bytes, unsigned codePage);
+std::u16string Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::u16string_view wide);
+int Utf8SequenceLength(unsigned char lead);
+bool IsAlphaAt(std::string_view text, size_t position);
+
+// Case.
+std::string ToLower(std::string_view text);
+std::string ToUpper(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool LessIgnoreCase(std::string_view a, std::string_view b);
+std::string ToLowerUnicode(std::string_view text);
+std::string FoldCase(std::string_view text);
+bool EqualsFolded(std::string_view a, std::string_view b);
+
+// Line breaks.
+std::string DetectLineBreak(std::string_view text, const std::string& fallback);
+std::string NormalizeLineBreaks(std::string_view text);
+std::string ToCrLf(std::string_view text);
+void EnsureTrailingLf(std::string& text);
+void StripTrailingLf(std::string& text);
+
+// Splitting, joining, quoting.
+StringList Split(std::string_view text, std::string_view delimiter);
+StringList SplitQuoted(std::string_view text, char separator);
+std::string Join(const StringList& items, std::string_view separator);
+std::string JoinCsv(const StringList& items, char separator);
+std::string CsvQuote(std::string_view field, char separator);
+std::string Unquote(std::string_view text);
+std::string UnquoteField(std::string_view text);
+std::string Quote(std::string_view text);
+
+// Search and replace. An empty search raises FWEValueRequired.
+std::string Replace(std::string_view text, std::string_view search, std::string_view replacement,
+                    bool all);
+unsigned ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
+std::string Translate(std::string_view text, std::string_view fromSet, std::string_view toSet);
+
+// White space, width, escaping, formatting.
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Trim(std::string_view text);
+std::string Truncate(std::string_view text, size_t maximum);
+std::string EscapeNonPrintable(std::string_view text);
+std::string PrefixLines(std::string_view text, std::string_view prefix);
+// printf-style; the result is cut at 3999 bytes.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Inflate(std::string_view data, bool gzip);
+
+}  // namespace FWStringUtils

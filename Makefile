@@ -1,0 +1,50 @@
+# The two commands of the README:
+#   make run   installs what is missing, builds, and starts Tarnwick
+#   make test  installs what is missing, builds, and runs every test twice:
+#              the normal build (warnings are errors), then under
+#              AddressSanitizer + UndefinedBehaviorSanitizer
+# Also: make bench (benchmarks), make fuzz [FUZZ_SECONDS=600] (fuzz targets).
+
+JOBS ?= $(shell nproc)
+CMAKE_QUIET = -Wno-dev --log-level=WARNING
+FUZZ_SECONDS ?= 600
+
+.PHONY: all deps build run test test-normal test-sanitize bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_QUIET)
+	@cmake --build build -j$(JOBS)
+
+run: build
+	@scripts/run.sh build
+
+test: test-normal test-sanitize
+
+test-normal: build
+	@scripts/run-tests.sh build
+
+test-sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" $(CMAKE_QUIET)
+	@cmake --build build-asan -j$(JOBS)
+	@scripts/run-tests.sh build-asan
+
+bench: deps
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
+	  -DTARNWICK_TESTS=OFF $(CMAKE_QUIET)
+	@cmake --build build-bench -j$(JOBS)
+	@scripts/run-bench.sh build-bench
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_GUI=OFF $(CMAKE_QUIET)
+	@cmake --build build-fuzz -j$(JOBS)
+	@scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

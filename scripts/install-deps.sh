@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tarnwick needs to build, run and test.
+# Quick and quiet when everything is present; otherwise updates the package
+# lists once and installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config clang libclang-rt-14-dev
+  libwxgtk3.2-dev libssl-dev zlib1g-dev unicode-data
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 openssl tinyproxy
+  xvfb xauth imagemagick xdotool librsvg2-bin
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libwxgtk3.2-dev libssl-dev zlib1g-dev unicode-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 openssl tinyproxy
+  python3 openssl tinyproxy time
   xvfb xauth imagemagick xdotool librsvg2-bin
 )
 

@@ -119,6 +119,11 @@ std::string FWSourcePath(const char* file);
 
 #define FW_RAISE(notification) RaiseException(FWSourcePath(__FILE__), __LINE__, (notification))
 
+// The notification FW_THROW would carry from this site, for components that
+// keep a pending error record instead of throwing (files, sockets).
+#define FW_NOTIFICATION(ExceptionClass, ...) \
+  (ExceptionClass(FWSourcePath(__FILE__), __LINE__ __VA_OPT__(, ) __VA_ARGS__).notification)
+
 // The "where" of an internal consistency check: source path and line.
 #define FW_HERE (FWSourcePath(__FILE__) + ":" + std::to_string(__LINE__))
 

@@ -1,0 +1,350 @@
+#include "FWPlatform.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "FWStringUtils.h"
+
+namespace FWPlatform {
+
+// ---- System errors ----
+
+namespace {
+
+// strerror_r comes in two variants: the GNU one answers the text (which may
+// live outside the buffer), the XSI one fills the buffer and answers 0.
+[[maybe_unused]] const char* StrErrorText(const char* text, const char* /*buffer*/) { return text; }
+[[maybe_unused]] const char* StrErrorText(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+
+constexpr size_t kMaxErrorText = 1000;
+
+}  // namespace
+
+ErrorCode LastError() { return errno; }
+
+std::string ErrorText(ErrorCode code) {
+  char buffer[kMaxErrorText + 1] = {};
+  const char* text = StrErrorText(strerror_r(code, buffer, sizeof buffer), buffer);
+  if (text == nullptr) return "Unknown error " + std::to_string(code);
+  return FWStringUtils::Trim(std::string_view(text, strnlen(text, kMaxErrorText)));
+}
+
+bool IsMissingError(ErrorCode code) { return code == ENOENT || code == ENOTDIR; }
+
+// ---- Files and folders ----
+
+namespace {
+
+// A path with a NUL byte would name another file once handed to the system.
+bool IsValidPath(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+ErrorCode ResultOf(int systemResult) { return systemResult == 0 ? 0 : errno; }
+
+void DropTrailingSlashes(std::string& path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+}
+
+// The folder that holds a path: "." for a bare name, "/" for the root.
+std::string ContainingFolder(std::string path) {
+  DropTrailingSlashes(path);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// The value of one line NAME="..." of user-dirs.dirs: "$HOME" followed by a
+// relative part, or an absolute path; backslash escapes one character.
+std::string UserFolderValue(std::string_view quoted, const std::string& home) {
+  if (quoted.empty() || quoted.front() != '"') return {};
+  std::string text;
+  for (size_t i = 1; i < quoted.size() && quoted[i] != '"'; ++i) {
+    if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
+    text += quoted[i];
+  }
+  constexpr std::string_view kHome = "$HOME";
+  if (text.starts_with(kHome) && (text.size() == kHome.size() || text[kHome.size()] == '/')) {
+    return home.empty() ? std::string() : home + text.substr(kHome.size());
+  }
+  return text.starts_with('/') ? text : std::string();
+}
+
+// The folder the user-dirs.dirs file names for a key; the last line wins.
+std::string ConfiguredUserFolder(const std::string& file, std::string_view key,
+                                 const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  std::string folder;
+  while (std::getline(in, line)) {
+    std::string_view text = line;
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    if (text.starts_with(key) && text.substr(key.size()).starts_with('=')) {
+      folder = UserFolderValue(text.substr(key.size() + 1), home);
+    }
+  }
+  return folder;
+}
+
+struct FileSystemType {
+  uint32_t magic;
+  const char* name;
+};
+
+// Magic numbers of statfs, as the kernel defines them (the msdos and vfat
+// drivers share one, named vfat here).
+constexpr FileSystemType kFileSystemTypes[] = {
+    {0x00009660, "iso9660"},  {0x00001cd1, "devpts"},  {0x00004d44, "vfat"},
+    {0x00006969, "nfs"},      {0x00009fa0, "proc"},    {0x0000ef53, "ext4"},
+    {0x01021994, "tmpfs"},    {0x01021997, "9p"},      {0x15013346, "udf"},
+    {0x2011bab0, "exfat"},    {0x2fc12fc1, "zfs"},     {0x3153464a, "jfs"},
+    {0x52654973, "reiserfs"}, {0x5346544e, "ntfs"},    {0x58465342, "xfs"},
+    {0x62656572, "sysfs"},    {0x63677270, "cgroup2"}, {0x65735546, "fuse"},
+    {0x73717368, "squashfs"}, {0x794c7630, "overlay"}, {0x858458f6, "ramfs"},
+    {0x9123683e, "btrfs"},    {0xf2f52010, "f2fs"},    {0xf995e849, "hpfs"},
+    {0xfe534d42, "smb2"},     {0xff534d42, "cifs"},
+};
+
+}  // namespace
+
+FILE* OpenFile(const std::string& path, const char* mode, bool inheritable, ErrorCode& error) {
+  if (!IsValidPath(path)) {
+    error = EINVAL;
+    return nullptr;
+  }
+  // "e" opens with O_CLOEXEC, so no child process inherits the descriptor.
+  const std::string fullMode = std::string(mode) + (inheritable ? "" : "e");
+  FILE* file = std::fopen(path.c_str(), fullMode.c_str());
+  if (file == nullptr) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    error = EISDIR;
+    return nullptr;
+  }
+  error = 0;
+  return file;
+}
+
+ErrorCode QueryEntry(const std::string& path, FileEntry& entry) {
+  if (!IsValidPath(path)) return EINVAL;
+  struct statx info;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    return errno;
+  }
+  entry.isDirectory = S_ISDIR(info.stx_mode);
+  entry.readOnly = (info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  entry.size = info.stx_size;
+  entry.accessed = info.stx_atime.tv_sec;
+  entry.modified = info.stx_mtime.tv_sec;
+  entry.created =
+      (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec;
+  return 0;
+}
+
+// Write permission on the file does not matter for removing it here.
+ErrorCode RemoveFile(const std::string& path) {
+  return IsValidPath(path) ? ResultOf(unlink(path.c_str())) : EINVAL;
+}
+
+ErrorCode MoveReplacing(const std::string& from, const std::string& to) {
+  if (!IsValidPath(from) || !IsValidPath(to)) return EINVAL;
+  return ResultOf(std::rename(from.c_str(), to.c_str()));
+}
+
+namespace {
+
+// Writes all of content to a descriptor, retrying short writes.
+ErrorCode WriteFully(int descriptor, const std::string& content) {
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t result = write(descriptor, content.data() + written, content.size() - written);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += static_cast<size_t>(result);
+  }
+  return 0;
+}
+
+// The permissions a replacement gets: those of the file it replaces, or
+// those of a new file under the current umask.
+mode_t ReplacementMode(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
+                             std::string& step) {
+  step = "write";
+  if (!IsValidPath(path)) return EINVAL;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = folder + "." + name + ".XXXXXX";
+  const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) return errno;
+
+  ErrorCode code = WriteFully(descriptor, content);
+  if (code == 0 && fchmod(descriptor, ReplacementMode(path)) != 0) code = errno;
+  if (code == 0 && fsync(descriptor) != 0) code = errno;
+  if (close(descriptor) != 0 && code == 0) code = errno;
+  if (code == 0) {
+    step = "rename";
+    code = ResultOf(std::rename(temporary.c_str(), path.c_str()));
+  }
+  if (code != 0) unlink(temporary.c_str());
+  return code;
+}
+
+ErrorCode CreateFolder(const std::string& path) {
+  return IsValidPath(path) ? ResultOf(mkdir(path.c_str(), 0777)) : EINVAL;
+}
+
+bool SetCurrentFolder(const std::string& path) {
+  return IsValidPath(path) && chdir(path.c_str()) == 0;
+}
+
+std::string CurrentFolder() {
+  std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
+  return folder != nullptr ? std::string(folder.get()) : std::string();
+}
+
+std::string FullPath(const std::string& relativePath) {
+  std::string folder = CurrentFolder();
+  if (folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  return folder + (relativePath.empty() ? std::string(".") : relativePath);
+}
+
+std::string ApplicationDataFolder() {
+  // Relative values of the XDG variables are invalid and ignored.
+  const char* configured = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (configured != nullptr && configured[0] == '/') {
+    folder = configured;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    folder = home + "/.config";
+  }
+  DropTrailingSlashes(folder);
+  return folder;
+}
+
+std::string DesktopFolder() {
+  const std::string home = HomeFolder();
+  const std::string settings = ApplicationDataFolder();
+  std::string folder;
+  if (!settings.empty()) {
+    folder = ConfiguredUserFolder(settings + "/user-dirs.dirs", "XDG_DESKTOP_DIR", home);
+  }
+  if (folder.empty() && !home.empty() && IsFolder(home + "/Desktop")) folder = home + "/Desktop";
+  DropTrailingSlashes(folder);
+  return folder;
+}
+
+std::string ExecutablePath() {
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < path.size()) {
+      path.resize(static_cast<size_t>(length));
+      return path;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string FileSystemName(const std::string& path) {
+  if (!IsValidPath(path)) return {};
+  std::string current = path.empty() ? "." : path;
+  struct statfs info;
+  while (statfs(current.c_str(), &info) != 0) {
+    if (!IsMissingError(errno)) return {};
+    std::string folder = ContainingFolder(current);
+    if (folder == current) return {};
+    current = std::move(folder);
+  }
+  const uint32_t magic = static_cast<uint32_t>(info.f_type);
+  for (const FileSystemType& type : kFileSystemTypes) {
+    if (type.magic == magic) return type.name;
+  }
+  return {};
+}
+
+bool FileSystemStoresLocalTime(const std::string& name) {
+  return name == "vfat" || name == "msdos" || name == "hpfs";
+}
+
+// ---- Time zones ----
+
+int64_t VolumeLocalTime(int64_t utcSeconds) {
+  // The kernel's FAT driver turns the stored local times into UTC with the
+  // kernel's own time-zone offset (without daylight saving time), which the
+  // C library no longer reports; ask the kernel directly.
+  struct timeval now;
+  struct timezone zone = {};
+  if (syscall(SYS_gettimeofday, &now, &zone) != 0) return utcSeconds;
+  return utcSeconds - static_cast<int64_t>(zone.tz_minuteswest) * 60;
+}
+
+int64_t StandardOffsetWest() {
+  tzset();
+  return timezone;
+}
+
+bool IsDaylightSavingTime(int64_t utcSeconds) {
+  tzset();
+  const time_t instant = static_cast<time_t>(utcSeconds);
+  struct tm local;
+  return localtime_r(&instant, &local) != nullptr && local.tm_isdst > 0;
+}
+
+}  // namespace FWPlatform

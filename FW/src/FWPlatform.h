@@ -1,0 +1,95 @@
+#pragma once
+// FWPlatform: the operating-system services the framework builds on, one
+// section per service. Only this layer calls the operating system directly;
+// a port to another system means another implementation of these functions.
+// This implementation is for Linux.
+//
+// Paths are UTF-8 byte strings, handed to the system as they are. Every
+// function keeps no state of its own and may be called from any thread.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace FWPlatform {
+
+// ---- System errors ----
+
+// An error number of the system (errno here); 0 means success.
+using ErrorCode = int;
+
+// The code of the last failed call on this thread.
+ErrorCode LastError();
+// The system's message for a code: at most 1000 bytes, trimmed of white space.
+std::string ErrorText(ErrorCode code);
+// True when a code says that the file or one of its folders does not exist.
+bool IsMissingError(ErrorCode code);
+
+// ---- Files and folders ----
+
+// The status of one directory entry.
+struct FileEntry {
+  bool isDirectory = false;
+  bool readOnly = false;  // nobody may write to it
+  uint64_t size = 0;
+  // Seconds since 1970-01-01 UTC as the system reports them.
+  int64_t accessed = 0;
+  int64_t created = 0;  // birth time where recorded, else the last status change
+  int64_t modified = 0;
+};
+
+// Opens a C stream with a C mode string ("rb", "wb", "ab"); other processes
+// may read and write the file meanwhile. A stream that is not inheritable is
+// closed in child processes. A folder is never opened. On failure answers
+// null and sets error.
+FILE* OpenFile(const std::string& path, const char* mode, bool inheritable, ErrorCode& error);
+
+ErrorCode QueryEntry(const std::string& path, FileEntry& entry);
+// Removes a file, also one that is marked read-only.
+ErrorCode RemoveFile(const std::string& path);
+// Renames or moves, replacing an existing target.
+ErrorCode MoveReplacing(const std::string& from, const std::string& to);
+ErrorCode CreateFolder(const std::string& path);
+// Writes content to a new file beside path, flushes it to the disk and renames
+// it over path, so that path holds either its old or its complete new content
+// whatever happens meanwhile. The new file keeps the permissions of the one it
+// replaces. On failure nothing is left behind and step names what failed
+// ("write" or "rename").
+ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
+                             std::string& step);
+bool SetCurrentFolder(const std::string& path);
+// The current folder; empty when the system cannot tell.
+std::string CurrentFolder();
+// A relative path made absolute against the current folder, without
+// resolving links or dots; an empty path counts as ".". Empty when the
+// current folder is unknown.
+std::string FullPath(const std::string& relativePath);
+
+// The user's folder for application settings: $XDG_CONFIG_HOME, else
+// $HOME/.config. No trailing separator.
+std::string ApplicationDataFolder();
+// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs in the
+// settings folder, else $HOME/Desktop when it exists, else empty. No
+// trailing separator.
+std::string DesktopFolder();
+// The full path of the running executable; empty when unknown.
+std::string ExecutablePath();
+
+// The type name of the file system that holds the path ("ext4", "vfat",
+// "tmpfs", ...); a missing path is looked up through its nearest existing
+// folder. Empty when the system cannot tell.
+std::string FileSystemName(const std::string& path);
+// True for the file systems that store local time rather than UTC.
+bool FileSystemStoresLocalTime(const std::string& name);
+
+// ---- Time zones ----
+
+// The reverse of the conversion the system applied to a time stamp from a
+// volume that stores local time: that volume's local seconds since 1970.
+int64_t VolumeLocalTime(int64_t utcSeconds);
+// The process's standard time-zone offset in seconds west of UTC.
+int64_t StandardOffsetWest();
+// True when daylight saving time is in effect at that instant.
+bool IsDaylightSavingTime(int64_t utcSeconds);
+
+}  // namespace FWPlatform

@@ -1,0 +1,192 @@
+#include "FWThread.h"
+
+#include <cxxabi.h>
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <typeinfo>
+
+#include "FWException.h"
+
+namespace {
+
+// The readable name of an exception's dynamic type, such as "std::runtime_error".
+std::string TypeName(const std::exception& exception) {
+  const char* mangled = typeid(exception).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
+  std::free(demangled);
+  return name;
+}
+
+FWNotification UnhandledNotification(const std::string& detail) {
+  return FWEUnhandledException(FWSourcePath(__FILE__), __LINE__, detail).GetNotification();
+}
+
+}  // namespace
+
+FWThread::~FWThread() {
+  bool ownThread;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ownThread = OnOwnThread();
+  }
+  if (ownThread) {
+    // A detached thread deleting itself at the end of its body.
+    handle.detach();
+    return;
+  }
+  Stop();
+}
+
+void FWThread::Reset() {
+  Stop();
+  std::lock_guard<std::mutex> guard(lock);
+  state = NotStarted;
+  killRequested = false;
+}
+
+void FWThread::Run() {
+  std::lock_guard<std::mutex> guard(lock);
+  if (state != NotStarted) FW_THROW(FWEOperationNotAvailable, "Run");
+  try {
+    // The lock is held until the state says Running, so the new thread cannot
+    // finish before that.
+    handle = std::thread(&FWThread::Wrapper, this);
+  } catch (const std::system_error& e) {
+    FW_THROW(FWEOperationFailed, "thread create", e.code().message());
+  }
+  threadId = handle.get_id();
+  state = Running;
+}
+
+int32_t FWThread::Wait() {
+  std::unique_lock<std::mutex> guard(lock);
+  if (state == Finished) return exitCode;
+  // Waiting on the thread itself would never end.
+  if (state != Running || OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Wait");
+  changed.wait(guard, [this] { return state != Running; });
+  return exitCode;
+}
+
+void FWThread::Kill() {
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    if (state != Running) return;
+    if (OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Kill");
+    if (killRequested) {
+      // Another Kill is under way; it finishes the thread and publishes.
+      changed.wait(guard, [this] { return state != Running; });
+      return;
+    }
+    killRequested = true;
+    changed.notify_all();
+    changed.wait_for(guard, kKillTimeout, [this] { return state != Running; });
+    state = Finished;
+    exitCode = -1;
+    changed.notify_all();
+  }
+  Publish(FWNotification(kEventKilled));
+}
+
+void FWThread::Detach() {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Detach");
+    detached = true;
+    if (state == Running) return;  // the wrapper deletes the object
+  }
+  delete this;
+}
+
+bool FWThread::IsFinished() const { return GetState() == Finished; }
+
+FWThread::State FWThread::GetState() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return state;
+}
+
+int32_t FWThread::GetExitCode() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return exitCode;
+}
+
+FWNotification FWThread::GetError() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return error;
+}
+
+bool FWThread::IsKillRequested() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return killRequested;
+}
+
+int32_t FWThread::Execute() {
+  Publish(FWNotification(kEventDefaultBody));
+  return GetExitCode();
+}
+
+bool FWThread::WaitForKill(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> guard(lock);
+  return changed.wait_for(guard, timeout, [this] { return killRequested; });
+}
+
+void FWThread::Wrapper() {
+  int32_t result = -1;
+  bool failed = true;
+  FWNotification failure;
+  try {
+    Publish(FWNotification(kEventStarting));
+    result = Execute();
+    if (!IsKillRequested()) Publish(FWNotification(kEventReturned));
+    failed = false;
+  } catch (const FWException& e) {
+    failure = e.GetNotification();
+  } catch (const std::exception& e) {
+    failure = UnhandledNotification(TypeName(e) + " " + e.what());
+  } catch (...) {
+    failure = UnhandledNotification("unspecified");
+  }
+  if (failed && !IsKillRequested()) Publish(failure);
+
+  // The thread ends here: release the TLS library's per-thread state.
+  OPENSSL_thread_stop();
+
+  bool deleteSelf;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (state == Running) {  // not yet finished by Kill
+      state = Finished;
+      if (killRequested) {
+        exitCode = -1;
+      } else if (failed) {
+        error = failure;
+        exitCode = -1;
+      } else {
+        exitCode = result;
+      }
+    }
+    deleteSelf = detached;
+    // Notified under the lock: a waiter may delete the object once it is released.
+    changed.notify_all();
+  }
+  if (deleteSelf) delete this;
+}
+
+void FWThread::Stop() {
+  Kill();
+  std::thread finished;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    finished = std::move(handle);
+  }
+  if (finished.joinable()) finished.join();
+  std::lock_guard<std::mutex> guard(lock);
+  threadId = std::thread::id();
+}
+
+bool FWThread::OnOwnThread() const { return threadId == std::this_thread::get_id(); }

@@ -1,0 +1,88 @@
+#include "FWVersion.h"
+
+#include <sys/utsname.h>
+
+#include <atomic>
+#include <charconv>
+#include <ctime>
+
+#include "FWStringUtils.h"
+
+namespace {
+
+constexpr char kUnset[] = "UNSET";
+
+std::atomic<FWVersion::ProductHook> productHook{nullptr};
+
+std::optional<std::string> Present(const char* value) {
+  if (value[0] == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+// Reads a decimal number at the start of text and moves past it.
+bool ReadNumber(std::string_view& text, int& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc()) return false;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  return true;
+}
+
+}  // namespace
+
+FWVersionData FWVersionData::Compiled() {
+  FWVersionData data;
+  data.fileName = Present(TARNWICK_FILE_NAME);
+  data.fileVersion = Present(TARNWICK_FILE_VERSION);
+  data.productName = Present(TARNWICK_PRODUCT_NAME);
+  data.productVersion = Present(TARNWICK_PRODUCT_VERSION);
+  data.legalCopyright = Present(TARNWICK_LEGAL_COPYRIGHT);
+  data.debug = TARNWICK_DEBUG_BUILD != 0;
+  data.prerelease = TARNWICK_PRERELEASE_BUILD != 0;
+  return data;
+}
+
+FWVersion::FWVersion(const FWVersionData& data, ProductHook hook) {
+  for (const char* name :
+       {"ProductVersion", "ProductName", "LegalCopyright", "FileVersion", "FileName"}) {
+    Value(name) = kUnset;
+  }
+  Value("Status").clear();
+  ReadVersionResource(data);
+  const std::string operatingSystem = OperatingSystemName();
+  startTime = static_cast<int64_t>(std::time(nullptr));
+  if (hook != nullptr) hook(*this);
+  Value("OSVersion") = operatingSystem;
+}
+
+FWVersion& FWVersion::Instance() {
+  static FWVersion instance(FWVersionData::Compiled(), productHook.load());
+  return instance;
+}
+
+void FWVersion::SetProductHook(ProductHook hook) { productHook.store(hook); }
+
+void FWVersion::ReadVersionResource(const FWVersionData& data) {
+  if (data.fileName) Value("FileName") = *data.fileName;
+  if (data.fileVersion) Value("FileVersion") = *data.fileVersion;
+  if (data.productName) Value("ProductName") = *data.productName;
+  if (data.productVersion) Value("ProductVersion") = "V" + *data.productVersion;
+  if (data.legalCopyright) Value("LegalCopyright") = *data.legalCopyright;
+  std::string& status = Value("Status");
+  if (data.debug) status = "D";
+  if (data.prerelease) status += " (beta)";
+}
+
+std::string FWVersion::LinuxName(std::string_view kernelRelease) {
+  int major = 0;
+  int minor = 0;
+  if (!ReadNumber(kernelRelease, major) || !kernelRelease.starts_with('.')) return "Linux";
+  kernelRelease.remove_prefix(1);
+  if (!ReadNumber(kernelRelease, minor)) return "Linux";
+  return "Linux " + FWStringUtils::Format("%d.%02d", major, minor);
+}
+
+std::string FWVersion::OperatingSystemName() {
+  struct utsname system = {};
+  if (uname(&system) != 0) return LinuxName({});
+  return LinuxName(system.release);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// FWVersion: the product information of the running program, a set of
+// runtime variables (ProductName, FileName, FileVersion, ProductVersion,
+// Status, LegalCopyright, OSVersion and the product's own entries), together
+// with the time the program started.
+//
+// The version data that a Windows executable carries as a resource is
+// compiled into the build here (FWVersionData::Compiled). The product adds
+// its own entries through a hook function that it registers with
+// SetProductHook before the first use of Instance; programs and tests that
+// register none get the framework's entries only.
+//
+// Thread rules: Instance is created on first use, on the GUI thread at
+// start-up in practice; after that its variables do not change, so any thread
+// may read them without a lock. updateText belongs to the update check.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FWDynamicInfo.h"
+
+class FWVersion;
+
+// The version data of a program; a missing value leaves its variable "UNSET".
+struct FWVersionData {
+  std::optional<std::string> fileName;
+  std::optional<std::string> fileVersion;
+  std::optional<std::string> productName;
+  std::optional<std::string> productVersion;
+  std::optional<std::string> legalCopyright;
+  bool debug = false;       // a debug build
+  bool prerelease = false;  // a build marked as a pre-release
+
+  // The data the build compiled into this program; an empty value counts as
+  // missing.
+  static FWVersionData Compiled();
+};
+
+class FWVersion : public FWDynamicVariables {
+ public:
+  // Adds the product's entries while the object is being built.
+  using ProductHook = void (*)(FWVersion& version);
+
+  // Builds the variables from data, names the operating system, records the
+  // start time and calls hook unless it is null.
+  FWVersion(const FWVersionData& data, ProductHook hook);
+  FWVersion(const FWVersion&) = delete;
+  FWVersion& operator=(const FWVersion&) = delete;
+
+  // The program's instance, built on first use from the compiled-in data and
+  // the registered product hook.
+  static FWVersion& Instance();
+  // Registers the product's hook; call it before the first use of Instance.
+  static void SetProductHook(ProductHook hook);
+
+  // Stores each value present in data, which stands in for the version
+  // resource of the executable, and sets Status: "D" for a debug build,
+  // followed by " (beta)" for a pre-release.
+  void ReadVersionResource(const FWVersionData& data);
+
+  // "Linux " and the major and minor version of a kernel release such as
+  // "6.1.0-18-amd64" ("Linux 6.01"); "Linux" alone when the release does not
+  // start with two numbers.
+  static std::string LinuxName(std::string_view kernelRelease);
+  // The name of the running operating system.
+  static std::string OperatingSystemName();
+
+  // When the object was built, in seconds since 1970.
+  int64_t GetStartTime() const { return startTime; }
+  // The text that came with the update server's last answer.
+  const std::string& GetUpdateText() const { return updateText; }
+
+ private:
+  int64_t startTime = 0;
+  std::string updateText;
+};

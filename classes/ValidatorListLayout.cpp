@@ -1,0 +1,399 @@
+#include "ValidatorListLayout.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "FWFile.h"
+#include "ValidatorText.h"
+
+namespace {
+
+using FWStringUtils::Format;
+
+constexpr std::array<char, 3> kSeparatorCandidates = {',', ';', '\t'};
+constexpr std::array<std::string_view, 6> kResultLabels = {
+    "Status", "Line Type", "Format National", "Format International", "Country", "Location"};
+// Columns written after the status; the online validation fills them, so
+// here they are always empty.
+constexpr size_t kEmptyResultColumns = kResultLabels.size() - 1;
+
+enum class HeaderGroup { None, Phone, Fax, Country, Locale };
+
+HeaderGroup HeaderGroupOf(const std::string& key) {
+  static constexpr std::string_view kPhone[] = {"telephon", "telephone", "telefon",    "telefone",
+                                                "tel",      "phone",     "phonenumber"};
+  static constexpr std::string_view kFax[] = {"fax", "telefax", "faxnumber"};
+  static constexpr std::string_view kCountry[] = {"country", "countrycode", "countryname"};
+  auto contains = [&key](const auto& words) {
+    for (std::string_view word : words) {
+      if (key == word) return true;
+    }
+    return false;
+  };
+  if (contains(kPhone)) return HeaderGroup::Phone;
+  if (contains(kFax)) return HeaderGroup::Fax;
+  if (contains(kCountry)) return HeaderGroup::Country;
+  if (key == "locale") return HeaderGroup::Locale;
+  return HeaderGroup::None;
+}
+
+// Remembers the entries read so far, for the duplicate test: an open-addressing
+// set of record indexes, hashed by the records' SHA-1 keys.
+class EntrySet {
+ public:
+  explicit EntrySet(size_t records) {
+    size_t capacity = 16;
+    while (capacity < records * 2) capacity *= 2;
+    slots.assign(capacity, kEmpty);
+  }
+
+  // Adds the record at index; false when an earlier record has the same entry.
+  bool Insert(const ValidatorListLayout::Records& records, uint32_t index) {
+    const ValidatorPhoneNumber& record = records[index];
+    uint64_t hash = 0;
+    std::memcpy(&hash, record.key.data(), sizeof hash);
+    size_t mask = slots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == kEmpty) {
+        slots[slot] = index;
+        return true;
+      }
+      if (records[slots[slot]].SameEntry(record)) return false;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<uint32_t> slots;
+};
+
+// The unquoted field at column, or fallback when the line has no such field.
+std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t column,
+                         std::string& buffer, std::string_view fallback) {
+  if (column < 0 || static_cast<size_t>(column) >= fields.size()) return fallback;
+  ValidatorText::UnquoteField(fields[static_cast<size_t>(column)], buffer);
+  return buffer;
+}
+
+// Builds the lines of a CSV text: fields separated by one character, lines by
+// the line break.
+class CsvWriter {
+ public:
+  CsvWriter(std::string& out, char separator, std::string_view lineBreak)
+      : out(out), separator(separator), lineBreak(lineBreak) {}
+
+  void BeginLine() {
+    if (lines++ > 0) out.append(lineBreak);
+    fieldsInLine = 0;
+  }
+  void Field(std::string_view field) {
+    if (fieldsInLine++ > 0) out.push_back(separator);
+    ValidatorText::AppendCsvField(out, field, separator);
+  }
+
+ private:
+  std::string& out;
+  char separator;
+  std::string_view lineBreak;
+  size_t lines = 0;
+  size_t fieldsInLine = 0;
+};
+
+}  // namespace
+
+ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLineBreaks) {
+  ValidatorListText list;
+  list.byteCount = static_cast<uint32_t>(bytes.size());
+  list.encoding = FWStringUtils::DetectEncoding(bytes);
+  if (list.encoding.width == 1) {
+    // An 8-bit text is taken as it is, after a UTF-8 byte-order mark (which is
+    // only detected in texts longer than the mark).
+    if (list.encoding.hasBom) bytes.erase(0, 3);
+    list.text = std::move(bytes);
+  } else {
+    list.text = FWStringUtils::DecodeText(bytes, list.encoding);
+  }
+  if (normalizeLineBreaks) ValidatorText::NormalizeLineBreaksInPlace(list.text);
+  list.charCount = FWStringUtils::Utf16Length(list.text);
+  return list;
+}
+
+std::string ValidatorListLayout::ReadListFile(const std::string& path) {
+  FWFile file(path, ModeRead, true);
+  return file.ReadAll(false);
+}
+
+std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {
+  return FWFile::DirectoryPart(path, FWFile::Separator) + FWFile::BaseName(path, FWFile::Separator) +
+         extension;
+}
+
+bool ValidatorListLayout::IsJobPath(const std::string& path) {
+  return path == SiblingPath(path, ".job");
+}
+
+void ValidatorListLayout::Analyze(const std::string& path) { AnalyzeBytes(ReadListFile(path)); }
+
+ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
+  lineBreak = FWStringUtils::DetectLineBreak(bytes, "\n");
+  ValidatorListText list = ValidatorListText::Decode(std::move(bytes), lineBreak != "\n");
+  byteCount = list.byteCount;
+  charCount = list.charCount;
+
+  std::string_view lines = list.text;
+  bool binary = charCount == 0 && byteCount > 0 && list.text.find('\0') != std::string::npos;
+  if (binary) {
+    fileType = FWFile::ContentType();
+    lines = {};
+  } else if (list.encoding.width != 1) {
+    fileType = list.encoding.width == 4 ? "text/plain; charset=utf-32"
+                                        : "text/plain; charset=utf-16";
+    if (list.encoding.littleEndian && !list.encoding.hasBom) fileType += "le";
+  } else if (FWStringUtils::IsAscii(list.text)) {
+    fileType = "text/plain; charset=us-ascii";
+  } else if (charCount > 0) {
+    fileType = "text/plain; charset=utf-8";
+  } else {
+    fileType = "text/plain";
+  }
+
+  ValidatorText::Lines cursor(lines);
+  lineCount = static_cast<int32_t>(cursor.Count());
+  DetectSeparator(lines);
+
+  analysed = true;
+  header = false;
+  phoneColumn = countryCodeColumn = localeColumn = -1;
+  std::string_view firstLine;
+  if (cursor.Next(firstLine)) DetectHeader(firstLine);
+  return list;
+}
+
+void ValidatorListLayout::DetectSeparator(std::string_view text) {
+  separator = 0;
+  for (char candidate : kSeparatorCandidates) {
+    ValidatorText::Lines cursor(text);
+    std::string_view line;
+    if (!cursor.Next(line)) return;
+    size_t expected = ValidatorText::CountFields(line, candidate);
+    bool same = true;
+    while (same && cursor.Next(line)) same = ValidatorText::CountFields(line, candidate) == expected;
+    if (same && expected >= 2) {
+      separator = candidate;
+      fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
+      return;
+    }
+  }
+}
+
+void ValidatorListLayout::DetectHeader(std::string_view firstLine) {
+  FWStringUtils::StringList fields = separator != 0
+                                         ? FWStringUtils::SplitQuoted(firstLine, separator)
+                                         : FWStringUtils::StringList{std::string(firstLine)};
+  int32_t faxColumn = -1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string key = FWStringUtils::Translate(FWStringUtils::ToLower(fields[i]), " _", "");
+    int32_t column = static_cast<int32_t>(i);
+    switch (HeaderGroupOf(key)) {
+      case HeaderGroup::Phone:
+        phoneColumn = column;
+        break;
+      case HeaderGroup::Fax:
+        faxColumn = column;
+        break;
+      case HeaderGroup::Country:
+        countryCodeColumn = column;
+        break;
+      case HeaderGroup::Locale:
+        localeColumn = column;
+        break;
+      case HeaderGroup::None:
+        continue;
+    }
+    header = true;
+  }
+  // A one-column list whose first line names its column is still CSV.
+  if (separator == 0 && header) {
+    fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
+  }
+  // A fax column serves as the phone column only when none was named.
+  if (phoneColumn == -1 && faxColumn != -1) phoneColumn = faxColumn;
+}
+
+void ValidatorListLayout::ReadNumbers(const std::string& path, Records& records) {
+  ReadNumbersFrom(ValidatorListText::Decode(ReadListFile(path), lineBreak != "\n"), records);
+}
+
+void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records& records) {
+  byteCount = list.byteCount;
+  charCount = list.charCount;
+  ValidatorText::Lines lines(list.text);
+  lineCount = static_cast<int32_t>(lines.Count());
+  std::string_view line;
+  if (header) lines.Next(line);
+  records.resize(header && lines.Count() > 0 ? lines.Count() - 1 : lines.Count());
+
+  EntrySet entries(records.size());
+  std::vector<std::string_view> fields;
+  std::string numberField;
+  std::string countryField;
+  std::string localeField;
+  for (uint32_t index = 0; lines.Next(line); ++index) {
+    ValidatorPhoneNumber& record = records[index];
+    if (separator == 0) {
+      record.Init(mode, line, countryCode, locale);
+    } else {
+      ValidatorText::SplitFields(line, separator, fields);
+      record.Init(mode, FieldOr(fields, phoneColumn, numberField, {}),
+                  FieldOr(fields, countryCodeColumn, countryField, countryCode),
+                  FieldOr(fields, localeColumn, localeField, locale));
+    }
+    if (!entries.Insert(records, index)) record.status = ValidatorPhoneNumber::kStatusDuplicate;
+  }
+}
+
+std::string ValidatorListLayout::JobConfiguration() const {
+  if (!analysed) return "no file loaded";
+  std::string text = "#S1#\n";
+  if (!fileType.empty()) text += "FileType=\"" + fileType + "\"\n";
+  if (charCount == 0 && byteCount > 0) {
+    text += "CharsetMessage=\"file contains non-Unicode characters\"\n";
+  }
+  if (lineBreak == "\n") {
+    text += "LineBreak=\"Unix\"\n";
+  } else if (lineBreak == "\r\n") {
+    text += "LineBreak=\"DOS\"\n";
+  } else {
+    text += "LineBreak=\"Mac\"\n";
+  }
+  text += header ? "Header=\"true\"\n" : "Header=\"false\"\n";
+  text += Format("ByteCount=\"%d\"\n", static_cast<int>(byteCount));
+  text += Format("CharCount=\"%d\"\n", static_cast<int>(charCount));
+  text += Format("LineCount=\"%d\"\n", lineCount);
+  text += countryCode.empty() ? "#CountryCode=\"US\"\n" : "CountryCode=\"" + countryCode + "\"\n";
+  text += locale.empty() ? "#Locale=\"en\"\n" : "Locale=\"" + locale + "\"\n";
+  text += mode.empty() ? "#Mode=\"e\"\n" : "Mode=\"" + mode + "\"\n";
+  if (separator == ' ') {
+    text += "Separator=\" \"\n";
+  } else if (separator == '\t') {
+    text += "Separator=\"<TAB>\"\n";
+  } else if (separator != 0) {
+    text += "Separator=\"";
+    text += separator;
+    text += "\"\n";
+  } else {
+    text += "#Separator=\",\"\n";
+  }
+  text += phoneColumn != -1 ? Format("PhoneColumn=\"%d\"\n", phoneColumn + 1)
+                            : Format("#PhoneColumn=\"%d\"\n", 0);
+  text += countryCodeColumn != -1 ? Format("CountryCodeColumn=\"%d\"\n", countryCodeColumn + 1)
+                                  : Format("#CountryCodeColumn=\"%d\"\n", -1);
+  text += localeColumn != -1 ? Format("LocaleColumn=\"%d\"\n", localeColumn + 1)
+                             : Format("#LocaleColumn=\"%d\"\n", -1);
+  return text;
+}
+
+bool ValidatorListLayout::LoadJobConfiguration(const std::string& path) {
+  std::string content = ReadListFile(path);
+  if (content.empty()) return false;
+  bool versioned = content.find("#S1#\n") != std::string::npos;
+  analysed = true;
+  phoneColumn = 0;
+  countryCodeColumn = -1;
+  localeColumn = -1;
+
+  // Columns count from 1 in a versioned file and from 0 in an older one; 0
+  // means the first column in both.
+  auto column = [versioned](const std::string& value) {
+    uint32_t n = ValidatorText::ParseUnsigned(value);
+    return static_cast<int32_t>(versioned && n != 0 ? n - 1 : n);
+  };
+  for (const std::string& line : FWStringUtils::Split(content, "\n")) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t equals = line.find('=');
+    std::string key = line.substr(0, equals);
+    std::string value = FWStringUtils::Unquote(
+        FWStringUtils::Trim(equals == std::string::npos ? line : line.substr(equals + 1)));
+    if (key == "CountryCode") {
+      countryCode = value;
+    } else if (key == "Header") {
+      header = value == "true" || value == "1";
+    } else if (key == "LineBreak") {
+      lineBreak = value == "DOS" ? "\r\n" : value == "Mac" ? "\r" : "\n";
+    } else if (key == "Locale") {
+      locale = value;
+    } else if (key == "Mode") {
+      mode = value;
+    } else if (key == "Separator") {
+      separator = value == "<TAB>" ? '\t' : value.empty() ? '\0' : value[0];
+    } else if (key == "PhoneColumn") {
+      phoneColumn = column(value);
+    } else if (key == "CountryCodeColumn") {
+      countryCodeColumn = column(value);
+    } else if (key == "LocaleColumn") {
+      localeColumn = column(value);
+    }
+  }
+  return true;
+}
+
+std::string ValidatorListLayout::ViewText(const Records& records,
+                                          const ValidatorPhoneNumberSelector& selector,
+                                          const std::string& path) {
+  if (IsJobPath(path)) {
+    if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
+    ValidatorListText list = ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")),
+                                                       lineBreak != "\n");
+    return ViewTextFrom(list, records, selector);
+  }
+  // The analysis reads the list file exactly as building the view reads it.
+  ValidatorListText list = AnalyzeBytes(ReadListFile(path));
+  return ViewTextFrom(list, records, selector);
+}
+
+std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
+                                              const ValidatorPhoneNumberSelector& selector) {
+  byteCount = list.byteCount;
+  charCount = list.charCount;
+  ValidatorText::Lines lines(list.text);
+  lineCount = static_cast<int32_t>(lines.Count());
+  if (lines.Count() != records.size() + (header ? 1 : 0)) return {};
+
+  size_t selected = 0;
+  for (const ValidatorPhoneNumber& record : records) selected += selector(record) ? 1 : 0;
+  std::string out;
+  size_t bytesPerLine = list.text.size() / (lines.Count() > 0 ? lines.Count() : 1);
+  out.reserve((selected + 1) * (bytesPerLine + lineBreak.size() + 2 * kResultLabels.size()));
+
+  const char outputSeparator = separator != 0 ? separator : ',';
+  CsvWriter writer(out, outputSeparator, lineBreak);
+  std::string_view line;
+  if (header && lines.Next(line)) {
+    FWStringUtils::StringList fields = separator != 0
+                                           ? FWStringUtils::SplitQuoted(line, separator)
+                                           : FWStringUtils::StringList{std::string(line)};
+    writer.BeginLine();
+    for (const std::string& field : fields) writer.Field(field);
+    for (std::string_view label : kResultLabels) writer.Field(label);
+  }
+  std::vector<std::string_view> fields;
+  std::string unquoted;
+  for (const ValidatorPhoneNumber& record : records) {
+    lines.Next(line);
+    if (!selector(record)) continue;
+    if (separator != 0) {
+      ValidatorText::SplitFields(line, separator, fields);
+    } else {
+      fields.assign(1, line);
+    }
+    writer.BeginLine();
+    for (std::string_view field : fields) {
+      ValidatorText::UnquoteField(field, unquoted);
+      writer.Field(unquoted);
+    }
+    writer.Field(ValidatorPhoneNumber::StatusName(record.status));
+    for (size_t i = 0; i < kEmptyResultColumns; ++i) writer.Field({});
+  }
+  return out;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// ValidatorListLayout: the layout of one phone list file (encoding, line break,
+// separator, header and the columns of number, country and locale), worked
+// out from the file's bytes alone or read from a job configuration file, and
+// the operations that depend on it: reading the records, writing the job
+// configuration text, and building the text of a view for saving.
+//
+// A plain value, built fresh for each use and used by one thread at a time.
+// No operation raises for unreadable or unsuitable input: such a file reads
+// as an empty list.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FWStringUtils.h"
+#include "ValidatorPhoneNumber.h"
+#include "ValidatorSelectors.h"
+
+// The text of a list file as the list operations see it: decoded to UTF-8
+// (an 8-bit text that is not UTF-8 keeps its bytes), with CR LF and lone CR
+// turned into LF unless the list's line break is LF.
+struct ValidatorListText {
+  uint32_t byteCount = 0;  // size of the file as read
+  uint32_t charCount = 0;  // UTF-16 length of the text; 0 when it is not valid UTF-8
+  FWStringUtils::TextEncoding encoding;  // as detected from the bytes
+  std::string text;
+
+  // Decodes the bytes of a list file, normalising its line breaks when asked.
+  static ValidatorListText Decode(std::string bytes, bool normalizeLineBreaks);
+};
+
+class ValidatorListLayout {
+ public:
+  using Records = std::vector<ValidatorPhoneNumber>;
+
+  // 0-based columns of number, country and locale; -1 when unknown.
+  int32_t phoneColumn = -1;
+  int32_t countryCodeColumn = -1;
+  int32_t localeColumn = -1;
+  uint32_t byteCount = 0;
+  uint32_t charCount = 0;  // UTF-16 length of the decoded text; 0 when not valid UTF-8
+  int32_t lineCount = 0;   // lines without the empty ones at the end
+  std::string countryCode;  // list defaults, set only by a job configuration
+  std::string fileType;     // content type, such as "text/csv; charset=utf-8"
+  std::string lineBreak;    // "\n", "\r\n" or "\r"
+  std::string locale;
+  std::string mode;
+  bool analysed = false;  // filled by Analyze or LoadJobConfiguration
+  bool header = false;    // the first line names columns
+  char separator = 0;     // 0: one field per line
+
+  // Works out the layout of the list file at path (UTF-8). An unreadable file
+  // is analysed as an empty one.
+  void Analyze(const std::string& path);
+
+  // Reads the list file with this layout into records, one per data line in
+  // file order, marking every repeat of an earlier entry DUPLICATE; updates
+  // byteCount, charCount and lineCount. Existing records are reused.
+  void ReadNumbers(const std::string& path, Records& records);
+
+  // The layout as job configuration text ("#S1#" format); "no file loaded"
+  // when the layout was never filled.
+  std::string JobConfiguration() const;
+
+  // Reads a job configuration file into the layout. False, leaving the layout
+  // unchanged, when the file is empty or cannot be read.
+  bool LoadJobConfiguration(const std::string& path);
+
+  // The text of a view for saving: the lines of the list file at path whose
+  // records the selector picks, each with the six result columns appended, in
+  // CSV form joined by the list's line break. Fills this (fresh) layout by
+  // analysing the file, or for a ".job" file from the ".jcf" beside it, whose
+  // lines then come from the ".txt" beside it. Empty when the file no longer
+  // has a line per record.
+  std::string ViewText(const Records& records, const ValidatorPhoneNumberSelector& selector,
+                       const std::string& path);
+
+  // The same operations on a list already read, so that loading a list reads
+  // the file once: AnalyzeBytes analyses the bytes of a list file and answers
+  // its text, which ReadNumbersFrom and ViewTextFrom take instead of reading
+  // the file again. ViewTextFrom uses this layout as it is.
+  ValidatorListText AnalyzeBytes(std::string bytes);
+  void ReadNumbersFrom(const ValidatorListText& list, Records& records);
+  std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
+                           const ValidatorPhoneNumberSelector& selector);
+
+  // The whole file, or the empty text when it cannot be read.
+  static std::string ReadListFile(const std::string& path);
+  // The path names a job file: its extension is ".job" (lower case).
+  static bool IsJobPath(const std::string& path);
+  // The path beside a list path with the same base name and another extension.
+  static std::string SiblingPath(const std::string& path, const char* extension);
+
+ private:
+  void DetectSeparator(std::string_view text);
+  void DetectHeader(std::string_view firstLine);
+};

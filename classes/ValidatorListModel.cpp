@@ -1,0 +1,144 @@
+#include "ValidatorListModel.h"
+
+#include "FWStringUtils.h"
+#include "ValidatorCountries.h"
+
+namespace {
+
+const char* const kColumnLabels[ValidatorListModel::kColumnCount] = {"Result", "Country",
+                                                                     "Phone Number"};
+
+}  // namespace
+
+ValidatorListModel::ValidatorListModel() { LoadCountryTable(); }
+
+void ValidatorListModel::Load(const std::string& path) {
+  filePath = path;
+  statisticsText.clear();
+  viewRows.clear();
+  viewText = std::string();
+
+  ValidatorListLayout layout;
+  ValidatorListText list = layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(path));
+  layout.ReadNumbersFrom(list, records);
+  BuildStatistics(layout.JobConfiguration());
+
+  // The view text of a job file comes from the files beside it; any other
+  // list's view is built from the text just read.
+  ValidatorPhoneNumberStatusSelector all;
+  if (ValidatorListLayout::IsJobPath(path)) {
+    ApplySelector(all);
+  } else {
+    ApplySelector(all, &layout, &list);
+  }
+}
+
+void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
+  for (const std::string& line : FWStringUtils::Split(jobConfiguration, "\n")) {
+    size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    std::string value = FWStringUtils::Unquote(line.substr(equals + 1));
+    if (key == "Header") {
+      statisticsText += "CSV-Header:\t" + value + "\n";
+    } else if (key == "CountryCodeColumn") {
+      statisticsText += "CountryColumn:\t" + value + "\n";
+    } else {
+      statisticsText += key + ":  \t" + value + "\n";
+    }
+  }
+  auto count = [this](const ValidatorPhoneNumberSelector& selector) {
+    return std::to_string(CountMatches(selector).size());
+  };
+  statisticsText += "Bad Addresses:\t" + count(ValidatorPhoneNumberBadAddressSelector()) + " Lines\n";
+  statisticsText += "Duplicates:\t" + count(ValidatorPhoneNumberDuplicateSelector()) + " Lines\n";
+  statisticsText += "Need Validate:\t" +
+                    count(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation})) +
+                    " Lines\n";
+}
+
+void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
+  ApplySelector(selector, nullptr, nullptr);
+}
+
+void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector,
+                                       ValidatorListLayout* layout, const ValidatorListText* list) {
+  viewRows = CountMatches(selector);
+  // The old text goes first: a big list need not hold two view texts at once.
+  viewText = std::string();
+  if (layout != nullptr && list != nullptr) {
+    viewText = layout->ViewTextFrom(*list, records, selector);
+  } else {
+    ValidatorListLayout fresh;
+    viewText = fresh.ViewText(records, selector, filePath);
+  }
+}
+
+void ValidatorListModel::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
+
+void ValidatorListModel::ShowBadNumbers() {
+  ApplySelector(ValidatorPhoneNumberBadAddressSelector());
+}
+
+void ValidatorListModel::ShowDuplicates() {
+  ApplySelector(ValidatorPhoneNumberDuplicateSelector());
+}
+
+void ValidatorListModel::ShowNeedValidate() {
+  ApplySelector(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation}));
+}
+
+std::vector<uint32_t> ValidatorListModel::CountMatches(
+    const ValidatorPhoneNumberSelector& selector) const {
+  std::vector<uint32_t> matches;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (selector(records[i])) matches.push_back(static_cast<uint32_t>(i));
+  }
+  return matches;
+}
+
+const ValidatorPhoneNumber* ValidatorListModel::RecordAt(int32_t row) const {
+  if (row < 0) return nullptr;
+  size_t position = static_cast<size_t>(row);
+  // A view without rows answers for the records themselves.
+  if (!viewRows.empty()) {
+    if (position >= viewRows.size()) return nullptr;
+    position = viewRows[position];
+  }
+  return position < records.size() ? &records[position] : nullptr;
+}
+
+std::string ValidatorListModel::ResultText(int32_t status) {
+  if (status <= 299) return "Need Online Validate";
+  if (status == ValidatorPhoneNumber::kStatusDuplicate) return "Duplicate";
+  if (status == ValidatorPhoneNumber::kStatusInvalid) return "Invalid";
+  return std::string(ValidatorPhoneNumber::StatusName(status));
+}
+
+std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
+  if (viewText.empty()) return {};
+  const ValidatorPhoneNumber* record = RecordAt(row);
+  if (record == nullptr) return {};
+  switch (column) {
+    case 0:
+      return ResultText(record->status);
+    case 1:
+      return record->countryCode;
+    case 2:
+      return record->number;
+    default:
+      return {};
+  }
+}
+
+std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
+  if (viewText.empty()) return {};
+  if (viewRows.empty()) return std::to_string(static_cast<int64_t>(row) + 1);
+  if (row < 0 || static_cast<size_t>(row) >= viewRows.size()) return {};
+  return std::to_string(static_cast<uint64_t>(viewRows[static_cast<size_t>(row)]) + 1);
+}
+
+std::string ValidatorListModel::GetColLabelValue(int32_t column) const {
+  if (column < 0 || column >= kColumnCount) return "<unknown>";
+  return kColumnLabels[column];
+}

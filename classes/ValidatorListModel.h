@@ -1,0 +1,79 @@
+#pragma once
+// ValidatorListModel: the loaded phone list behind the grid. Owns the records,
+// loads a list (analysis, reading and duplicate test, statistics), filters the
+// records into the current view with a selector, keeps the text of that view
+// for saving, and answers the grid's questions about rows, cells and labels.
+// The grid table of the GUI sits on top of it; the command-line tool uses it
+// alone.
+//
+// Not thread-safe: one thread (the GUI thread) owns a model. No operation
+// raises for unreadable or unsuitable list files; they give empty results.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ValidatorListLayout.h"
+#include "ValidatorPhoneNumber.h"
+#include "ValidatorSelectors.h"
+
+class ValidatorListModel {
+ public:
+  static constexpr int kColumnCount = 3;
+
+  // Loads the country table on first construction.
+  ValidatorListModel();
+
+  // Loads and checks the list file at path (UTF-8) and shows all records.
+  void Load(const std::string& path);
+
+  // Makes the records the selector picks the current view, and rebuilds the
+  // view text from the list file as it is on disk now.
+  void ApplySelector(const ValidatorPhoneNumberSelector& selector);
+  void ShowAll();
+  void ShowBadNumbers();
+  void ShowDuplicates();
+  void ShowNeedValidate();
+
+  // The indexes of the records the selector picks, ascending.
+  std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
+
+  const std::string& GetStatisticsText() const { return statisticsText; }
+  // The text of the current view for saving; empty when the list file no
+  // longer matches the records.
+  const std::string& GetViewText() const { return viewText; }
+  const std::string& GetFilePath() const { return filePath; }
+  const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
+  // Indexes into the records of the rows of the current view.
+  const std::vector<uint32_t>& GetViewRows() const { return viewRows; }
+
+  // The grid's questions. Rows count from 0 within the current view; columns
+  // are Result, Country and Phone Number. Out-of-range rows and columns answer
+  // the empty text.
+  int32_t GetNumberRows() const { return static_cast<int32_t>(viewRows.size()); }
+  int32_t GetNumberCols() const { return kColumnCount; }
+  std::string GetValue(int32_t row, int32_t column) const;
+  bool IsEmptyCell(int32_t row, int32_t column) const { return GetValue(row, column).empty(); }
+  // The 1-based position of the row's record in the whole list.
+  std::string GetRowLabelValue(int32_t row) const;
+  // "Result", "Country", "Phone Number"; "<unknown>" for any other column.
+  std::string GetColLabelValue(int32_t column) const;
+
+  // The text a record shows in the Result column.
+  static std::string ResultText(int32_t status);
+
+ private:
+  // ApplySelector with the list text read by Load, when it is the text
+  // building the view would read again.
+  void ApplySelector(const ValidatorPhoneNumberSelector& selector, ValidatorListLayout* layout,
+                     const ValidatorListText* list);
+  void BuildStatistics(const std::string& jobConfiguration);
+  // The record of a row of the current view, or null.
+  const ValidatorPhoneNumber* RecordAt(int32_t row) const;
+
+  std::vector<ValidatorPhoneNumber> records;
+  std::string statisticsText;
+  std::vector<uint32_t> viewRows;
+  std::string filePath;
+  std::string viewText;
+};

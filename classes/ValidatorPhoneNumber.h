@@ -1,0 +1,67 @@
+#pragma once
+// ValidatorPhoneNumber: one record per data line of a phone list: the number as
+// written, its country code, its locale, a status code and the duplicate key.
+// The status codes, their names and categories are the online validation
+// service's vocabulary; locally only UNKNOWN and DUPLICATE are ever assigned.
+//
+// A plain value, held by value in the record list; no shared state except the
+// country maps that Init reads (see ValidatorCountries.h). Init may run on one
+// thread at a time per record; each thread keeps its own digest context.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class ValidatorStatusCategory : int {
+  None = 0,
+  NeedsValidation = 1,
+  Invalid = 2,
+  DuplicateOrError = 3,
+  Valid = 4,
+};
+
+class ValidatorPhoneNumber {
+ public:
+  static constexpr int32_t kStatusUnknown = 100;
+  static constexpr int32_t kStatusInternalError = 311;
+  static constexpr int32_t kStatusDuplicate = 316;
+  static constexpr int32_t kStatusInvalid = 400;
+  static constexpr size_t kMaxNumberBytes = 100;
+  static constexpr size_t kMaxLocaleBytes = 20;
+
+  using Key = std::array<uint8_t, 20>;
+
+  // The online validation also knows a line type, national and international
+  // formats, a country name and a location for a number. Nothing here learns
+  // them, so records do not store them and saved views write them as empty
+  // columns; this keeps a record of a million-line list small.
+
+  Key key{};  // SHA-1 digest of mode, number, country code and locale
+  int32_t status = 0;  // 0 until Init
+  bool express = false;
+  std::string number;       // at most kMaxNumberBytes
+  std::string countryCode;  // ISO 3166 alpha-2 when known, else as read
+  std::string locale;       // at most kMaxLocaleBytes
+
+  // Fills the record from one data line: status UNKNOWN, the number and locale
+  // truncated, the country code normalised, the key computed. The duplicate
+  // test needs the whole list and is done by the list reader.
+  void Init(std::string_view mode, std::string_view numberText, std::string_view countryText,
+            std::string_view localeText);
+
+  // Status 400, or 311 and the other errors of the DuplicateOrError category.
+  bool IsBad() const;
+  bool IsDuplicate() const { return status == kStatusDuplicate; }
+  bool NeedsOnlineValidation() const {
+    return StatusCategory(status) == ValidatorStatusCategory::NeedsValidation;
+  }
+
+  // Whether two records read from one list carry the same number, country code
+  // and locale, byte for byte (the list's mode is the same for all of them).
+  bool SameEntry(const ValidatorPhoneNumber& other) const;
+
+  // The name of a status code as shown and saved; empty for unknown codes.
+  static std::string_view StatusName(int32_t status);
+  static ValidatorStatusCategory StatusCategory(int32_t status);
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The command-line companion: the list processing of the GUI for scripts and
+// big lists. RunTarnwickCli is the whole program behind main(), so tests run
+// it in-process.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Exit statuses.
+constexpr int kCliSuccess = 0;
+constexpr int kCliFileError = 1;   // LIST unreadable or OUT unwritable
+constexpr int kCliUsageError = 2;
+
+// arguments excludes the program name.
+int RunTarnwickCli(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err);

@@ -1,0 +1,631 @@
+#include "ValidatorListLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ValidatorCountries.h"
+#include "ValidatorListFiles.h"
+
+namespace {
+
+using ValidatorListFiles::Utf16;
+using ValidatorListFiles::Utf32;
+using Records = ValidatorListLayout::Records;
+
+const ValidatorPhoneNumberStatusSelector kAll;
+const ValidatorPhoneNumberDuplicateSelector kDuplicates;
+
+class ValidatorListLayoutTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { LoadCountryTable(); }
+
+  ValidatorListLayout AnalyzeBytes(const std::string& bytes) {
+    ValidatorListLayout layout;
+    layout.Analyze(files.Write("list.txt", bytes));
+    return layout;
+  }
+
+  // The view text of a list file, after reading its records as loading does.
+  std::string View(const std::string& path, const ValidatorPhoneNumberSelector& selector) {
+    Records records = ValidatorListFiles::ReadRecords(path);
+    ValidatorListLayout layout;
+    return layout.ViewText(records, selector, path);
+  }
+
+  std::string ViewOf(const std::string& bytes, const ValidatorPhoneNumberSelector& selector) {
+    return View(files.Write("view.csv", bytes), selector);
+  }
+
+  static std::vector<std::string> Numbers(const Records& records) {
+    std::vector<std::string> numbers;
+    for (const ValidatorPhoneNumber& record : records) numbers.push_back(record.number);
+    return numbers;
+  }
+  static std::vector<int32_t> Statuses(const Records& records) {
+    std::vector<int32_t> statuses;
+    for (const ValidatorPhoneNumber& record : records) statuses.push_back(record.status);
+    return statuses;
+  }
+
+  ValidatorListFiles::Folder files;
+};
+
+struct AnalyzeCase {
+  const char* name;
+  std::string bytes;
+  std::string fileType;
+  std::string lineBreak;
+  char separator;
+  bool header;
+  int32_t phoneColumn;
+  int32_t countryCodeColumn;
+  int32_t localeColumn;
+  int32_t lineCount;
+};
+
+}  // namespace
+
+TEST_F(ValidatorListLayoutTest, FreshLayout) {
+  ValidatorListLayout layout;
+  EXPECT_EQ(-1, layout.phoneColumn);
+  EXPECT_EQ(-1, layout.countryCodeColumn);
+  EXPECT_EQ(-1, layout.localeColumn);
+  EXPECT_FALSE(layout.analysed);
+  EXPECT_EQ(0, layout.separator);
+  EXPECT_EQ("no file loaded", layout.JobConfiguration());
+}
+
+TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
+  const std::string us = "text/plain; charset=us-ascii";
+  const std::string usCsv = "text/csv; charset=us-ascii";
+  const AnalyzeCase cases[] = {
+      {"empty file", "", us, "\n", 0, false, -1, -1, -1, 0},
+      {"header and two numbers, empty last line", "Phone;Country\n555-1234;US\n555-9876;DE\n\n",
+       usCsv, "\n", ';', true, 0, 1, -1, 3},
+      {"no header", "555-1234;US\n555-9876;DE\n", usCsv, "\n", ';', false, -1, -1, -1, 2},
+      {"one column with header", "Phone Number\n555-1234\n555-9876\n", usCsv, "\n", 0, true, 0,
+       -1, -1, 3},
+      {"one column without header", "555-1234\n555-9876\n", us, "\n", 0, false, -1, -1, -1, 2},
+      {"keys ignore case, spaces and underscores", "TEL;Country Code;Locale\n1;DE;de\n", usCsv,
+       "\n", ';', true, 0, 1, 2, 2},
+      {"Tele_fon and COUNTRYNAME", "Tele_fon;COUNTRYNAME\n1;2\n", usCsv, "\n", ';', true, 0, 1, -1,
+       2},
+      {"spaces around phone", " phone ;country\n1;2\n", usCsv, "\n", ';', true, 0, 1, -1, 2},
+      {"other punctuation names nothing", "Phone-Number;Land\n1;2\n", usCsv, "\n", ';', false, -1,
+       -1, -1, 2},
+      {"a named phone column beats a fax column", "Fax;Phone\n1;2\n", usCsv, "\n", ';', true, 1,
+       -1, -1, 2},
+      {"a fax column stands in for the phone column", "Name;Fax\n1;2\n", usCsv, "\n", ';', true,
+       1, -1, -1, 2},
+      {"the last phone column wins", "Phone;Mobile;Phone\n1;2;3\n", usCsv, "\n", ';', true, 2, -1,
+       -1, 2},
+      {"an empty line inside rejects every separator", "1;2\n\n3;4\n", us, "\n", 0, false, -1, -1,
+       -1, 3},
+      {"a comma inside quotes does not split", "\"Smith, John\",555-1234\n\"Doe, Jane\",555-9876\n",
+       usCsv, "\n", ',', false, -1, -1, -1, 2},
+      {"an LF inside an open quote does not end the line", "\"a\nb\";1\nc;2\n", usCsv, "\n", ';',
+       false, -1, -1, -1, 2},
+      {"semicolon when commas do not split every line alike", "a,b;c\nd;e\n", usCsv, "\n", ';',
+       false, -1, -1, -1, 2},
+      {"comma when both split every line alike", "a,b;c\nd,e;f\n", usCsv, "\n", ',', false, -1, -1,
+       -1, 2},
+      {"tab separated with a locale column", "Phone\tCountry\tLocale\n1\tDE\tde\n", usCsv, "\n",
+       '\t', true, 0, 1, 2, 2},
+      {"a space is never a separator", "a b\nc d\n", us, "\n", 0, false, -1, -1, -1, 2},
+      {"one field per line is no separator", "a;\nb\n", us, "\n", 0, false, -1, -1, -1, 2},
+      {"Mac line breaks", "Phone\r555\r556\r", usCsv, "\r", 0, true, 0, -1, -1, 3},
+      {"DOS line breaks", "Phone;Country\r\n1;DE\r\n", usCsv, "\r\n", ';', true, 0, 1, -1, 2},
+      {"UTF-8 with BOM, ASCII only", "\xEF\xBB\xBF" "555\n556\n", us, "\n", 0, false, -1, -1, -1,
+       2},
+      {"UTF-8 with BOM and an accented letter", "\xEF\xBB\xBF" "M\xC3\xBCller\n",
+       "text/plain; charset=utf-8", "\n", 0, false, -1, -1, -1, 1},
+      {"UTF-8 without BOM", "Phone;Name\n1;M\xC3\xBCller\n", "text/csv; charset=utf-8", "\n", ';',
+       true, 0, -1, -1, 2},
+      {"UTF-16 LE with BOM", Utf16(u"555\n556\n", true, true), "text/plain; charset=utf-16", "\n",
+       0, false, -1, -1, -1, 2},
+      {"UTF-16 LE without BOM", Utf16(u"555\n556\n", true, false),
+       "text/plain; charset=utf-16le", "\n", 0, false, -1, -1, -1, 2},
+      {"UTF-16 BE without BOM", Utf16(u"555\n556\n", false, false), "text/plain; charset=utf-16",
+       "\n", 0, false, -1, -1, -1, 2},
+      {"UTF-16 LE without BOM, separated", Utf16(u"a;b\nc;d\n", true, false),
+       "text/csv; charset=utf-16le", "\n", ';', false, -1, -1, -1, 2},
+      {"UTF-16 BE with BOM and CR LF", Utf16(u"Phone;Country\r\n1;DE\r\n", false, true),
+       "text/csv; charset=utf-16", "\r", ';', true, 0, 1, -1, 2},
+      {"UTF-16 LE with BOM and CR LF", Utf16(u"Phone;Country\r\n1;\u00C4\r\n", true, true),
+       "text/csv; charset=utf-16", "\r", ';', true, 0, 1, -1, 2},
+      {"UTF-32 LE with BOM", Utf32(U"555\n556\n", true, true), "text/plain; charset=utf-32", "\n",
+       0, false, -1, -1, -1, 2},
+      {"UTF-32 BE without BOM", Utf32(U"555\n556\n", false, false), "text/plain; charset=utf-32",
+       "\n", 0, false, -1, -1, -1, 2},
+      {"UTF-32 LE without BOM", Utf32(U"a\tb\nc\td\n", true, false),
+       "text/csv; charset=utf-32le", "\n", '\t', false, -1, -1, -1, 2},
+      {"Windows-1252", "M\xFCller;1\nSch\xE4" "fer;2\n", "text/csv", "\n", ';', false, -1, -1, -1,
+       2},
+      {"Windows-1252 one column", "M\xFCller\n", "text/plain", "\n", 0, false, -1, -1, -1, 1},
+      {"binary", std::string("ab\0\xFF\n1;2\n", 9), "application/octet-stream", "\n", 0, false,
+       -1, -1, -1, 0},
+      {"first line break LF, later CR LF", "555\n556\r\n557\r\n", us, "\n", 0, false, -1, -1, -1,
+       3},
+  };
+  for (const AnalyzeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorListLayout layout = AnalyzeBytes(c.bytes);
+    EXPECT_TRUE(layout.analysed);
+    EXPECT_EQ(c.fileType, layout.fileType);
+    EXPECT_EQ(c.lineBreak, layout.lineBreak);
+    EXPECT_EQ(c.separator, layout.separator);
+    EXPECT_EQ(c.header, layout.header);
+    EXPECT_EQ(c.phoneColumn, layout.phoneColumn);
+    EXPECT_EQ(c.countryCodeColumn, layout.countryCodeColumn);
+    EXPECT_EQ(c.localeColumn, layout.localeColumn);
+    EXPECT_EQ(c.lineCount, layout.lineCount);
+    EXPECT_EQ(c.bytes.size(), layout.byteCount);
+    EXPECT_EQ("", layout.countryCode);
+    EXPECT_EQ("", layout.locale);
+    EXPECT_EQ("", layout.mode);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, AnalyzeCountsBytesAndUtf16Units) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t charCount;
+  };
+  const Case cases[] = {
+      {"UTF-8 BOM bytes count, not characters", "\xEF\xBB\xBF" "M\xC3\xBCller", 6},
+      {"CR LF counts as one unit after normalising", "a\r\nb\r\n", 4},
+      {"UTF-16 with BOM", Utf16(u"a;b", true, true), 3},
+      {"a surrogate pair is two units", Utf16(u"\U0001F600", false, false), 2},
+      {"not UTF-8", "M\xFCller", 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorListLayout layout = AnalyzeBytes(c.bytes);
+    EXPECT_EQ(c.bytes.size(), layout.byteCount);
+    EXPECT_EQ(c.charCount, layout.charCount);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, AnalyzeOfAMissingFileOrFolderIsAnEmptyList) {
+  for (const std::string& path : {files.Path("missing.txt"), files.Path("")}) {
+    SCOPED_TRACE(path);
+    ValidatorListLayout layout;
+    layout.countryCode = "DE";
+    layout.separator = ';';
+    layout.header = true;
+    layout.Analyze(path);
+    EXPECT_TRUE(layout.analysed);
+    EXPECT_EQ(0u, layout.byteCount);
+    EXPECT_EQ(0u, layout.charCount);
+    EXPECT_EQ(0, layout.lineCount);
+    EXPECT_EQ("text/plain; charset=us-ascii", layout.fileType);
+    EXPECT_EQ("\n", layout.lineBreak);
+    EXPECT_EQ(0, layout.separator);
+    EXPECT_FALSE(layout.header);
+    EXPECT_EQ(-1, layout.phoneColumn);
+    EXPECT_EQ("DE", layout.countryCode) << "analysis leaves the list defaults alone";
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> numbers;
+    std::vector<int32_t> statuses;
+  };
+  const Case cases[] = {
+      {"same number twice", "555-1234\n555-1234\n", {"555-1234", "555-1234"}, {100, 316}},
+      {"DE and 276 are the same country", "Phone;Country\n555-1234;DE\n555-1234;276\n",
+       {"555-1234", "555-1234"}, {100, 316}},
+      {"DE and AT differ", "Phone;Country\n555-1234;DE\n555-1234;AT\n", {"555-1234", "555-1234"},
+       {100, 100}},
+      {"a trailing space differs", "555-1234\n555-1234 \n555-1234\n",
+       {"555-1234", "555-1234 ", "555-1234"}, {100, 100, 316}},
+      {"a hyphen differs", "555-1234\n5551234\n", {"555-1234", "5551234"}, {100, 100}},
+      {"locales differ", "Phone;Locale\n1;de\n1;en\n1;de\n", {"1", "1", "1"}, {100, 100, 316}},
+      {"header only", "Phone\n", {}, {}},
+      {"no phone column: every number is empty", "a;DE\nb;DE\nc;AT\n", {"", "", ""},
+       {100, 316, 100}},
+      {"without separator the line is taken as it is", "\"555\";x\n 555\n",
+       {"\"555\";x", " 555"}, {100, 100}},
+      {"fields are unquoted", "Phone;Country\n\"555;1\";DE\n\"5\"\"6\";DE\n", {"555;1", "5\"6"},
+       {100, 100}},
+      {"a later CR LF keeps its CR", "555\n556\r\n556\n", {"555", "556\r", "556"},
+       {100, 100, 100}},
+      {"UTF-16 with CR LF", Utf16(u"555\r\n555\r\n", true, true), {"555", "555"}, {100, 316}},
+      {"binary data is read line by line", std::string("\0\xFF\n\0\xFF\n", 6),
+       {std::string("\0\xFF", 2), std::string("\0\xFF", 2)}, {100, 316}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Records records = ValidatorListFiles::ReadRecords(files.Write("list.txt", c.bytes));
+    EXPECT_EQ(c.numbers, Numbers(records));
+    EXPECT_EQ(c.statuses, Statuses(records));
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ReadNumbersTakesColumnsOrTheListDefaults) {
+  std::string path = files.Write("list.txt", "Phone;Country;Locale\n1;de;fr\n2\n3;;\n");
+  ValidatorListLayout layout;
+  layout.Analyze(path);
+  layout.countryCode = "AT";
+  layout.locale = "de_AT";
+  layout.mode = "x";
+  Records records;
+  layout.ReadNumbers(path, records);
+  ASSERT_EQ(3u, records.size());
+  EXPECT_EQ("DE", records[0].countryCode);
+  EXPECT_EQ("fr", records[0].locale);
+  EXPECT_EQ("AT", records[1].countryCode) << "the line has no country field";
+  EXPECT_EQ("de_AT", records[1].locale);
+  EXPECT_EQ("", records[2].countryCode) << "an empty field is a field";
+  EXPECT_EQ("", records[2].locale);
+  EXPECT_TRUE(records[0].express);
+
+  // One column: the list defaults apply to every line.
+  path = files.Write("one.txt", "1\n2\n");
+  ValidatorListLayout oneColumn;
+  oneColumn.Analyze(path);
+  oneColumn.countryCode = "uk";
+  oneColumn.ReadNumbers(path, records);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ("GB", records[1].countryCode);
+}
+
+TEST_F(ValidatorListLayoutTest, ReadNumbersReusesTheRecordList) {
+  std::string longList;
+  for (int i = 0; i < 100; ++i) longList += "Phone" + std::to_string(i % 50) + ";DE;de\n";
+  Records records = ValidatorListFiles::ReadRecords(files.Write("long.txt", longList));
+  ASSERT_EQ(100u, records.size());
+  EXPECT_EQ(316, records[99].status);
+
+  std::string shortList;
+  for (int i = 0; i < 10; ++i) shortList += "0" + std::to_string(i) + "\n";
+  std::string path = files.Write("short.txt", shortList);
+  ValidatorListLayout layout;
+  layout.Analyze(path);
+  layout.ReadNumbers(path, records);
+  ASSERT_EQ(10u, records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ("0" + std::to_string(i), records[i].number);
+    EXPECT_EQ("", records[i].countryCode);
+    EXPECT_EQ("", records[i].locale);
+    EXPECT_EQ(100, records[i].status);
+  }
+
+  path = files.Write("empty.txt", "");
+  ValidatorListLayout empty;
+  empty.Analyze(path);
+  empty.ReadNumbers(path, records);
+  EXPECT_TRUE(records.empty());
+}
+
+TEST_F(ValidatorListLayoutTest, ReadNumbersUpdatesTheCounts) {
+  std::string path = files.Write("list.txt", "1\r\n2\r\n\r\n");
+  ValidatorListLayout layout;
+  layout.lineBreak = "\r\n";
+  Records records;
+  layout.ReadNumbers(path, records);
+  EXPECT_EQ(9u, layout.byteCount);
+  EXPECT_EQ(6u, layout.charCount);
+  EXPECT_EQ(2, layout.lineCount);
+  EXPECT_EQ((std::vector<std::string>{"1", "2"}), Numbers(records));
+
+  // A layout from a job configuration with a header, on an empty file.
+  layout.header = true;
+  layout.ReadNumbers(files.Path("missing.txt"), records);
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(0, layout.lineCount);
+}
+
+TEST_F(ValidatorListLayoutTest, JobConfigurationOfASemicolonListWithDosLineBreaks) {
+  std::string path = files.Write("list.csv", "Phone;Country\r\n555-1234;DE\r\n555-9876;US\r\n");
+  ValidatorListLayout layout;
+  Records records;
+  layout.Analyze(path);
+  layout.ReadNumbers(path, records);
+  EXPECT_EQ(
+      "#S1#\n"
+      "FileType=\"text/csv; charset=us-ascii\"\n"
+      "LineBreak=\"DOS\"\n"
+      "Header=\"true\"\n"
+      "ByteCount=\"41\"\n"
+      "CharCount=\"38\"\n"
+      "LineCount=\"3\"\n"
+      "#CountryCode=\"US\"\n"
+      "#Locale=\"en\"\n"
+      "#Mode=\"e\"\n"
+      "Separator=\";\"\n"
+      "PhoneColumn=\"1\"\n"
+      "CountryCodeColumn=\"2\"\n"
+      "#LocaleColumn=\"-1\"\n",
+      layout.JobConfiguration());
+}
+
+TEST_F(ValidatorListLayoutTest, JobConfigurationOfOtherLayouts) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one column without header", "555\n556\n",
+       "#S1#\nFileType=\"text/plain; charset=us-ascii\"\nLineBreak=\"Unix\"\nHeader=\"false\"\n"
+       "ByteCount=\"8\"\nCharCount=\"8\"\nLineCount=\"2\"\n#CountryCode=\"US\"\n#Locale=\"en\"\n"
+       "#Mode=\"e\"\n#Separator=\",\"\n#PhoneColumn=\"0\"\n#CountryCodeColumn=\"-1\"\n"
+       "#LocaleColumn=\"-1\"\n"},
+      {"Windows-1252 with Mac line breaks", "Tel\tLocale\rM\xFCller\tde\r",
+       "#S1#\nFileType=\"text/csv\"\nCharsetMessage=\"file contains non-Unicode characters\"\n"
+       "LineBreak=\"Mac\"\nHeader=\"true\"\nByteCount=\"22\"\nCharCount=\"0\"\nLineCount=\"2\"\n"
+       "#CountryCode=\"US\"\n#Locale=\"en\"\n#Mode=\"e\"\nSeparator=\"<TAB>\"\n"
+       "PhoneColumn=\"1\"\n#CountryCodeColumn=\"-1\"\nLocaleColumn=\"2\"\n"},
+      {"empty file", "",
+       "#S1#\nFileType=\"text/plain; charset=us-ascii\"\nLineBreak=\"Unix\"\nHeader=\"false\"\n"
+       "ByteCount=\"0\"\nCharCount=\"0\"\nLineCount=\"0\"\n#CountryCode=\"US\"\n#Locale=\"en\"\n"
+       "#Mode=\"e\"\n#Separator=\",\"\n#PhoneColumn=\"0\"\n#CountryCodeColumn=\"-1\"\n"
+       "#LocaleColumn=\"-1\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = files.Write("list.txt", c.bytes);
+    ValidatorListLayout layout;
+    Records records;
+    layout.Analyze(path);
+    layout.ReadNumbers(path, records);
+    EXPECT_EQ(c.expected, layout.JobConfiguration());
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, JobConfigurationWritesTheListDefaults) {
+  ValidatorListLayout layout;
+  layout.analysed = true;
+  layout.countryCode = "DE";
+  layout.locale = "de";
+  layout.mode = "x";
+  layout.separator = ' ';
+  layout.phoneColumn = 0;
+  layout.countryCodeColumn = 3;
+  layout.localeColumn = 4;
+  EXPECT_EQ(
+      "#S1#\nLineBreak=\"Mac\"\nHeader=\"false\"\nByteCount=\"0\"\nCharCount=\"0\"\n"
+      "LineCount=\"0\"\nCountryCode=\"DE\"\nLocale=\"de\"\nMode=\"x\"\nSeparator=\" \"\n"
+      "PhoneColumn=\"1\"\nCountryCodeColumn=\"4\"\nLocaleColumn=\"5\"\n",
+      layout.JobConfiguration());
+  layout.separator = '|';
+  EXPECT_NE(std::string::npos, layout.JobConfiguration().find("\nSeparator=\"|\"\n"));
+}
+
+TEST_F(ValidatorListLayoutTest, LoadJobConfiguration) {
+  struct Case {
+    const char* name;
+    std::string content;
+    ValidatorListLayout expected;
+  };
+  auto layout = [](auto&& fill) {
+    ValidatorListLayout expected;
+    expected.analysed = true;
+    expected.phoneColumn = 0;
+    fill(expected);
+    return expected;
+  };
+  const Case cases[] = {
+      {"versioned columns count from 1", "#S1#\nPhoneColumn=\"2\"\nCountryCodeColumn=\"3\"\n",
+       layout([](ValidatorListLayout& l) {
+         l.phoneColumn = 1;
+         l.countryCodeColumn = 2;
+       })},
+      {"unversioned columns count from 0", "PhoneColumn=\"2\"\nLocaleColumn=\"4\"\n",
+       layout([](ValidatorListLayout& l) {
+         l.phoneColumn = 2;
+         l.localeColumn = 4;
+       })},
+      {"column 0 is the first column in both", "#S1#\nPhoneColumn=\"0\"\n",
+       layout([](ValidatorListLayout&) {})},
+      {"a non-numeric column is 0", "PhoneColumn=\"B\"\nCountryCodeColumn=\"x\"\n",
+       layout([](ValidatorListLayout& l) { l.countryCodeColumn = 0; })},
+      {"separator TAB", "Separator=\"<TAB>\"\n",
+       layout([](ValidatorListLayout& l) { l.separator = '\t'; })},
+      {"separator semicolon", "Separator=\";\"\n",
+       layout([](ValidatorListLayout& l) { l.separator = ';'; })},
+      {"empty separator is none", "Separator=\"\"\n", layout([](ValidatorListLayout&) {})},
+      {"separator takes the first byte", "Separator=\"ab\"\n",
+       layout([](ValidatorListLayout& l) { l.separator = 'a'; })},
+      {"header 1", "Header=\"1\"\n", layout([](ValidatorListLayout& l) { l.header = true; })},
+      {"header true", "Header=\"true\"\n",
+       layout([](ValidatorListLayout& l) { l.header = true; })},
+      {"header TRUE is false", "Header=\"TRUE\"\n", layout([](ValidatorListLayout&) {})},
+      {"header yes is false", "Header=yes\n", layout([](ValidatorListLayout&) {})},
+      {"line break DOS", "LineBreak=\"DOS\"\n",
+       layout([](ValidatorListLayout& l) { l.lineBreak = "\r\n"; })},
+      {"line break Mac", "LineBreak=\"Mac\"\n",
+       layout([](ValidatorListLayout& l) { l.lineBreak = "\r"; })},
+      {"line break values are case-sensitive", "LineBreak=\"dos\"\n",
+       layout([](ValidatorListLayout& l) { l.lineBreak = "\n"; })},
+      {"a space before the equals sign hides the key", "CountryCode =\"DE\"\n",
+       layout([](ValidatorListLayout&) {})},
+      {"a space after the equals sign is trimmed", "CountryCode= \"DE\"\n",
+       layout([](ValidatorListLayout& l) { l.countryCode = "DE"; })},
+      {"CR LF lines: values read, file not versioned",
+       "#S1#\r\nCountryCode=\"DE\"\r\nPhoneColumn=\"2\"\r\nLocale=\"de\"\r\nMode=\"x\"\r\n",
+       layout([](ValidatorListLayout& l) {
+         l.countryCode = "DE";
+         l.phoneColumn = 2;
+         l.locale = "de";
+         l.mode = "x";
+       })},
+      {"commented lines are skipped", "#S1#\n#CountryCode=\"US\"\n#PhoneColumn=\"0\"\n",
+       layout([](ValidatorListLayout&) {})},
+      {"the last occurrence wins", "Mode=\"e\"\nMode=\"x\"\n",
+       layout([](ValidatorListLayout& l) { l.mode = "x"; })},
+      {"a value without quotes is taken as it is", "Locale=de_DE\n",
+       layout([](ValidatorListLayout& l) { l.locale = "de_DE"; })},
+      {"a line without equals sign is key and value", "Mode\n",
+       layout([](ValidatorListLayout& l) { l.mode = "Mode"; })},
+      {"unknown keys and counts are ignored",
+       "FileType=\"text/csv\"\nByteCount=\"5\"\nLineCount=\"9\"\nOther=\"1\"\n",
+       layout([](ValidatorListLayout&) {})},
+      {"a huge column wraps as on 32 bits", "#S1#\nPhoneColumn=\"99999999999\"\n",
+       layout([](ValidatorListLayout& l) { l.phoneColumn = -2; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorListLayout got;
+    ASSERT_TRUE(got.LoadJobConfiguration(files.Write("list.jcf", c.content)));
+    EXPECT_EQ(c.expected.analysed, got.analysed);
+    EXPECT_EQ(c.expected.phoneColumn, got.phoneColumn);
+    EXPECT_EQ(c.expected.countryCodeColumn, got.countryCodeColumn);
+    EXPECT_EQ(c.expected.localeColumn, got.localeColumn);
+    EXPECT_EQ(c.expected.separator, got.separator);
+    EXPECT_EQ(c.expected.header, got.header);
+    EXPECT_EQ(c.expected.lineBreak, got.lineBreak);
+    EXPECT_EQ(c.expected.countryCode, got.countryCode);
+    EXPECT_EQ(c.expected.locale, got.locale);
+    EXPECT_EQ(c.expected.mode, got.mode);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, LoadJobConfigurationOfAnEmptyOrMissingFileChangesNothing) {
+  for (const std::string& path : {files.Write("empty.jcf", ""), files.Path("missing.jcf")}) {
+    SCOPED_TRACE(path);
+    ValidatorListLayout layout;
+    EXPECT_FALSE(layout.LoadJobConfiguration(path));
+    EXPECT_FALSE(layout.analysed);
+    EXPECT_EQ(-1, layout.phoneColumn);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, JobConfigurationReadsBack) {
+  std::string path = files.Write("list.csv", "Locale;Phone;Country\r\nde;1;DE\r\n");
+  ValidatorListLayout written;
+  written.Analyze(path);
+  ValidatorListLayout read;
+  ASSERT_TRUE(read.LoadJobConfiguration(files.Write("list.jcf", written.JobConfiguration())));
+  EXPECT_EQ(written.separator, read.separator);
+  EXPECT_EQ(written.header, read.header);
+  EXPECT_EQ(written.lineBreak, read.lineBreak);
+  EXPECT_EQ(written.phoneColumn, read.phoneColumn);
+  EXPECT_EQ(written.countryCodeColumn, read.countryCodeColumn);
+  EXPECT_EQ(written.localeColumn, read.localeColumn);
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextOfDuplicatesAndAll) {
+  const std::string list = "Phone;Country\n555-1234;DE\n555-1234;DE\n";
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+      "555-1234;DE;DUPLICATE;;;;;",
+      ViewOf(list, kDuplicates));
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+      "555-1234;DE;UNKNOWN;;;;;\n"
+      "555-1234;DE;DUPLICATE;;;;;",
+      ViewOf(list, kAll));
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextCases) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string labels =
+      "Status,Line Type,Format National,Format International,Country,Location";
+  const Case cases[] = {
+      {"one column without header", "555\n556\n", "555,UNKNOWN,,,,,\n556,UNKNOWN,,,,,"},
+      {"one column with header", "Phone\n555\n", "Phone," + labels + "\n555,UNKNOWN,,,,,"},
+      {"quotes of a one-column list are removed", "\"555\"\n\"5\"\"6\"\n\"5,7\"\n",
+       "555,UNKNOWN,,,,,\n\"5\"\"6\",UNKNOWN,,,,,\n\"5,7\",UNKNOWN,,,,,"},
+      {"a one-column header line stays as it is", "\"Phone\"\n1\n",
+       "\"\"\"Phone\"\"\"," + labels + "\n1,UNKNOWN,,,,,"},
+      {"an accented letter or a TAB is quoted", "Phone;Name\n1;M\xC3\xBCller\n2;a\tb\n",
+       "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\n"
+       "1;\"M\xC3\xBCller\";UNKNOWN;;;;;\n2;\"a\tb\";UNKNOWN;;;;;"},
+      {"DOS line breaks between lines, none after the last", "1;DE\r\n2;DE\r\n",
+       "1;DE;UNKNOWN;;;;;\r\n2;DE;UNKNOWN;;;;;"},
+      {"Mac line breaks", "1\r2\r", "1,UNKNOWN,,,,,\r2,UNKNOWN,,,,,"},
+      {"UTF-16 is saved as UTF-8", Utf16(u"Phone;Name\r\n1;\u00C4\r\n", true, true),
+       "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\r"
+       "1;\"\xC3\x84\";UNKNOWN;;;;;"},
+      {"Windows-1252 keeps its bytes", "1;M\xFCller\n2;x\n",
+       "1;\"M\xFCller\";UNKNOWN;;;;;\n2;x;UNKNOWN;;;;;"},
+      {"an empty file", "", ""},
+      {"a header only", "Phone;Country\n",
+       "Phone;Country;Status;Line Type;Format National;Format International;Country;Location"},
+      {"fields with quotes are re-quoted", "a,b\n\"x,y\",\"q\"\"r\"\n",
+       "a,b,UNKNOWN,,,,,\n\"x,y\",\"q\"\"r\",UNKNOWN,,,,,"},
+      {"a tab-separated list keeps its separator", "1\tDE\n2\tAT\n",
+       "1\tDE\tUNKNOWN\t\t\t\t\t\n2\tAT\tUNKNOWN\t\t\t\t\t"},
+      {"quoted lines over two physical lines", "\"a\nb\";1\nc;2\n",
+       "\"a\nb\";1;UNKNOWN;;;;;\nc;2;UNKNOWN;;;;;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, ViewOf(c.bytes, kAll));
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextOfAViewWithoutRecords) {
+  EXPECT_EQ("", ViewOf("1\n2\n", kDuplicates));
+  EXPECT_EQ("Phone," + std::string("Status,Line Type,Format National,Format International,"
+                                    "Country,Location"),
+            ViewOf("Phone\n1\n2\n", kDuplicates));
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextIsEmptyWhenTheFileNoLongerMatches) {
+  std::string path = files.Write("list.txt", "1\n2\n");
+  Records records = ValidatorListFiles::ReadRecords(path);
+  files.Write("list.txt", "1\n2\n3\n");
+  ValidatorListLayout layout;
+  EXPECT_EQ("", layout.ViewText(records, kAll, path));
+  EXPECT_EQ(3, layout.lineCount);
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextOfAJobFileComesFromItsConfigurationAndText) {
+  // The records are read from the job file itself; its lines are matched
+  // against the text file of the same base name, with the configured layout.
+  std::string job = files.Write("data.job", "a\nb\nb\n");
+  files.Write("data.jcf", "#S1#\nLineBreak=\"DOS\"\nHeader=\"true\"\nSeparator=\";\"\n");
+  files.Write("data.txt", "Phone;Country\r\n1;DE\r\n2;AT\r\n2;AT\r\n");
+  Records records = ValidatorListFiles::ReadRecords(job);
+  ValidatorListLayout layout;
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\r\n"
+      "2;AT;DUPLICATE;;;;;",
+      layout.ViewText(records, kDuplicates, job));
+  EXPECT_TRUE(layout.header);
+  EXPECT_EQ(';', layout.separator);
+  EXPECT_EQ(4, layout.lineCount);
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextOfAJobFileWithoutLineBreakJoinsWithNothing) {
+  std::string job = files.Write("data.job", "a\nb\n");
+  files.Write("data.jcf", "#S1#\nSeparator=\";\"\n");
+  files.Write("data.txt", "1;DE\n2;AT\n");
+  Records records = ValidatorListFiles::ReadRecords(job);
+  ValidatorListLayout layout;
+  EXPECT_EQ("1;DE;UNKNOWN;;;;;2;AT;UNKNOWN;;;;;", layout.ViewText(records, kAll, job));
+}
+
+TEST_F(ValidatorListLayoutTest, ViewTextOfAJobFileWithoutConfigurationIsEmpty) {
+  std::string job = files.Write("data.job", "1\n2\n");
+  files.Write("data.txt", "1\n2\n");
+  Records records = ValidatorListFiles::ReadRecords(job);
+  ValidatorListLayout layout;
+  EXPECT_EQ("", layout.ViewText(records, kAll, job));
+  files.Write("data.jcf", "");
+  EXPECT_EQ("", layout.ViewText(records, kAll, job));
+}
+
+TEST_F(ValidatorListLayoutTest, OnlyALowerCaseJobExtensionMakesAJobFile) {
+  EXPECT_TRUE(ValidatorListLayout::IsJobPath("/lists/data.job"));
+  EXPECT_TRUE(ValidatorListLayout::IsJobPath("data.job"));
+  EXPECT_FALSE(ValidatorListLayout::IsJobPath("/lists/data.JOB"));
+  EXPECT_FALSE(ValidatorListLayout::IsJobPath("/lists/data.job.txt"));
+  EXPECT_FALSE(ValidatorListLayout::IsJobPath("/lists.job/data"));
+  EXPECT_EQ("/lists/data.jcf", ValidatorListLayout::SiblingPath("/lists/data.job", ".jcf"));
+  EXPECT_EQ("/a.b/data.txt", ValidatorListLayout::SiblingPath("/a.b/data", ".txt"));
+}

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Loopback HTTP and HTTPS server for the network tests.
+
+Usage: net_test_server.py WORKDIR
+
+Creates a test certificate authority and certificates in WORKDIR with the
+openssl command, then listens on 127.0.0.1 (and ::1 on the same port where
+the system has it) with these listeners, each on a free port:
+
+  http        plain HTTP
+  https       TLS, certificate for localhost, 127.0.0.1 and ::1 from the test CA
+  wronghost   TLS, certificate from the test CA for another host name
+  selfsigned  TLS, self-signed certificate for localhost and 127.0.0.1
+  tls11       TLS 1.0 and 1.1 only, certificate as https
+  silent      accepts connections and never answers
+
+It prints one "name port" line per listener, "ca PATH", and "ready", then
+serves until its standard input reaches the end. Only loopback addresses are
+used. The answers (by request path; an absolute request target counts by its
+path) are in ROUTES below; a CONNECT request is refused with 403.
+"""
+
+import gzip
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import warnings
+import zlib
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+HOLD = object()  # keep the connection open until the client closes it
+
+
+def response(status, headers, body=b""):
+    head = "HTTP/1.0 %s\r\n" % status
+    for name, value in headers:
+        head += "%s: %s\r\n" % (name, value)
+    return head.encode() + b"\r\n" + body
+
+
+def sized(status, body, extra=()):
+    return response(status, [("Content-Length", len(body))] + list(extra), body)
+
+
+def endless(prefix, piece):
+    def produce():
+        yield prefix
+        while True:
+            yield piece
+    return produce
+
+
+def trickle(data, size):
+    def produce():
+        for i in range(0, len(data), size):
+            yield data[i:i + size]
+            time.sleep(0.002)
+    return produce
+
+
+GZIP_TEXT = b"hello from gzip"
+ZLIB_TEXT = b"hello from zlib"
+BIG_BODY = bytes((i * 7) % 251 for i in range(100000))
+
+# path -> list of steps: bytes to send, a generator function of byte pieces,
+# HOLD, "close-notify" (end TLS cleanly) or "abrupt" (close without it).
+ROUTES = {
+    "/hello": [sized("200 OK", b"hello")],
+    "/gzip": [sized("200 OK", gzip.compress(GZIP_TEXT), [("Content-Encoding", "gzip")])],
+    "/zlib": [sized("200 OK", zlib.compress(ZLIB_TEXT), [("Content-Encoding", "compress")])],
+    "/cookies": [response("200 OK", [("Set-Cookie", "a=1; path=/"), ("Set-Cookie", "b=2"),
+                                     ("Content-Length", 2)], b"ok")],
+    "/continued": [b"HTTP/1.0 200 OK\r\nX-Long: first\r\n second\r\nContent-Length: 0\r\n\r\n"],
+    "/204": [response("204 No Content", [("Content-Length", 100)]), HOLD],
+    "/304": [response("304 Not Modified", [("Content-Length", 100)]), HOLD],
+    "/404": [sized("404 Not Found", b"not found")],
+    "/nolength": [response("200 OK", [], b"until the end"), "close-notify"],
+    "/abrupt": [response("200 OK", [], b"until the end"), "abrupt"],
+    "/big": [sized("200 OK", BIG_BODY)],
+    "/trickle": [trickle(sized("200 OK", b"slowly, byte by byte"), 3)],
+    "/badstatus": [b"HTTP/1.0 200\r\nContent-Length: 0\r\n\r\n", HOLD],
+    "/garbage": [b"\x00\xff\xfe no line break at all", "abrupt"],
+    "/closeheader": [b"HTTP/1.0 200 OK\r\nContent-Le", "abrupt"],
+    "/empty": ["abrupt"],
+    "/longline": [b"HTTP/1.0 200 OK\r\nX-Long: " + b"a" * 200000, HOLD],
+    "/manyheaders": [endless(b"HTTP/1.0 200 OK\r\n", b"X-Header: value\r\n" * 64)],
+    "/endless": [endless(b"HTTP/1.0 200 OK\r\n\r\n", b"x" * 16384)],
+    "/stall": [HOLD],
+    "/stallbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), HOLD],
+}
+
+
+def openssl(*arguments):
+    quiet = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
+    pid = os.posix_spawnp("openssl", ["openssl"] + list(arguments), os.environ,
+                          file_actions=quiet)
+    if os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]) != 0:
+        sys.exit("openssl " + " ".join(arguments) + " failed")
+
+
+def make_certificates(directory):
+    def path(name):
+        return os.path.join(directory, name)
+
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *key, "-keyout", path("ca.key"), "-out", path("ca.pem"),
+            "-days", "2", "-subj", "/CN=Tarnwick Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+
+    def signed(name, names):
+        openssl("req", "-new", *key, "-keyout", path(name + ".key"), "-out", path(name + ".csr"),
+                "-subj", "/CN=" + name, "-addext", "subjectAltName=" + names)
+        openssl("x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.pem"),
+                "-CAkey", path("ca.key"), "-set_serial", str(int.from_bytes(os.urandom(8), "big")),
+                "-days", "2", "-copy_extensions", "copy", "-out", path(name + ".pem"))
+
+    signed("server", "DNS:localhost,IP:127.0.0.1,IP:::1")
+    signed("wronghost", "DNS:wrong-host.invalid")
+    openssl("req", "-x509", *key, "-keyout", path("selfsigned.key"),
+            "-out", path("selfsigned.pem"), "-days", "2", "-subj", "/CN=localhost",
+            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1")
+    return path
+
+
+def tls_context(path, name, legacy=False):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(path(name + ".pem"), path(name + ".key"))
+    if legacy:
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.MINIMUM_SUPPORTED
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
+
+    def remember_server_name(connection, server_name, _context):
+        connection.seen_server_name = server_name
+
+    context.sni_callback = remember_server_name
+    return context
+
+
+def read_request(connection):
+    data = b""
+    while b"\r\n\r\n" not in data and len(data) < 65536:
+        piece = connection.recv(4096)
+        if not piece:
+            break
+        data += piece
+    return data
+
+
+def request_path(request):
+    line = request.split(b"\r\n", 1)[0].decode("latin-1")
+    parts = line.split(" ")
+    method = parts[0]
+    target = parts[1] if len(parts) > 1 else ""
+    if "://" in target:
+        rest = target.split("://", 1)[1]
+        target = rest[rest.find("/"):] if "/" in rest else "/"
+    return method, target.split("?", 1)[0]
+
+
+def hold(connection):
+    try:
+        while connection.recv(4096):
+            pass
+    except OSError:
+        pass
+
+
+def serve(connection, tls):
+    request = read_request(connection)
+    method, path = request_path(request)
+    if method == "CONNECT":
+        steps = [response("403 Forbidden", [("Content-Length", 0)]), "abrupt"]
+    elif path == "/echo":
+        steps = [sized("200 OK", request)]
+    elif path == "/sni":
+        name = getattr(connection, "seen_server_name", None) or "<none>"
+        steps = [sized("200 OK", name.encode())]
+    else:
+        steps = ROUTES.get(path, [sized("404 Not Found", b"no such route")])
+    for step in steps:
+        if step is HOLD:
+            hold(connection)
+        elif step == "close-notify":
+            if tls:
+                connection = connection.unwrap()
+        elif step == "abrupt":
+            break
+        elif callable(step):
+            for piece in step():
+                connection.sendall(piece)
+        else:
+            connection.sendall(step)
+
+
+def handle(connection, context, silent):
+    try:
+        connection.settimeout(30)
+        if silent:
+            hold(connection)
+            return
+        if context is not None:
+            connection = context.wrap_socket(connection, server_side=True)
+        serve(connection, context is not None)
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        try:
+            connection.close()
+        except OSError:
+            pass
+
+
+def accept_loop(listener, context, silent):
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=handle, args=(connection, context, silent), daemon=True).start()
+
+
+def listen():
+    """Listening sockets on 127.0.0.1 and, where possible, ::1 with one port."""
+    ipv4 = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    ipv4.bind(("127.0.0.1", 0))
+    ipv4.listen(64)
+    port = ipv4.getsockname()[1]
+    sockets = [ipv4]
+    try:
+        ipv6 = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+        ipv6.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        ipv6.bind(("::1", port))
+        ipv6.listen(64)
+        sockets.append(ipv6)
+    except OSError:
+        pass
+    return port, sockets
+
+
+def main():
+    path = make_certificates(sys.argv[1])
+    listeners = [
+        ("http", None, False),
+        ("https", tls_context(path, "server"), False),
+        ("wronghost", tls_context(path, "wronghost"), False),
+        ("selfsigned", tls_context(path, "selfsigned"), False),
+        ("tls11", tls_context(path, "server", legacy=True), False),
+        ("silent", None, True),
+    ]
+    for name, context, silent in listeners:
+        port, sockets = listen()
+        for listener in sockets:
+            threading.Thread(target=accept_loop, args=(listener, context, silent),
+                             daemon=True).start()
+        print(name, port)
+    print("ca", path("ca.pem"))
+    print("ready", flush=True)
+    sys.stdin.read()
+
+
+if __name__ == "__main__":
+    main()

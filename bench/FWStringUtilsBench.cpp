@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -22,25 +23,26 @@ constexpr size_t kListSize = size_t{32} << 20;
 // Five names in twelve and one city in six are not ASCII; every city is
 // quoted, some with a separator inside and some with doubled quotes.
 std::string MakePhoneList(size_t size) {
-  static const char* const kCountries[] = {"DE", "AT", "CH", "US", "GB", "FR", "276", "Germany", "deu", "uk"};
+  static const char* const kCountries[] = {"DE", "AT",  "CH",      "US",  "GB",
+                                           "FR", "276", "Germany", "deu", "uk"};
   static const char* const kNames[] = {
-      "Person", "Smith", "Meier", "M\xC3\xBCller", "Ren\xC3\xA9", "\xC3\x98stergaard",
-      "Jones", "Schulz", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "Brown", "\xE7\x8E\x8B", "Weber",
+      "Person",        "Smith",        "Meier",
+      "M\xC3\xBCller", "Ren\xC3\xA9",  "\xC3\x98stergaard",
+      "Jones",         "Schulz",       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD",
+      "Brown",         "\xE7\x8E\x8B", "Weber",
   };
-  static const char* const kCities[] = {"Berlin", "Berlin; Mitte", "Wien", "Z\xC3\xBCrich",
-                                        "New York", "The \"\"Big\"\" Smoke"};
+  static const char* const kCities[] = {"Berlin",        "Berlin; Mitte", "Wien",
+                                        "Z\xC3\xBCrich", "New York",      "The \"\"Big\"\" Smoke"};
   std::mt19937 random(7);
-  auto pick = [&random](auto& choices) {
-    return choices[random() % (sizeof choices / sizeof choices[0])];
-  };
+  auto below = [&random](unsigned limit) { return static_cast<unsigned>(random() % limit); };
+  auto pick = [&below](auto& choices) { return choices[below(std::size(choices))]; };
   std::string text = "Phone;Country;Name;City\r\n";
   text.reserve(size);
   char line[200];
   for (unsigned i = 0;; ++i) {
-    const int length = std::snprintf(
-        line, sizeof line, "+%u %03u %07u;%s;%s %u;\"%s\"\r\n", 1 + random() % 99,
-        100 + random() % 900, static_cast<unsigned>(random() % 10000000), pick(kCountries),
-        pick(kNames), i, pick(kCities));
+    const int length = std::snprintf(line, sizeof line, "+%u %03u %07u;%s;%s %u;\"%s\"\r\n",
+                                     1 + below(99), 100 + below(900), below(10000000),
+                                     pick(kCountries), pick(kNames), i, pick(kCities));
     if (text.size() + static_cast<size_t>(length) + 2 > size) break;
     text.append(line, static_cast<size_t>(length));
   }
@@ -66,7 +68,11 @@ struct Corpus {
   std::string lfText = NormalizeLineBreaks(text);
   StringList lines = SplitQuoted(lfText, '\n');
 
-  std::string_view Utf16WithoutBom() const { return std::string_view(utf16).substr(2); }
+  // The UTF-16 text without its mark, cut to a multiple of 4 bytes so that
+  // DetectEncoding also has to rule out UTF-32.
+  std::string_view Utf16WithoutBom() const {
+    return std::string_view(utf16).substr(2, (utf16.size() - 2) / 4 * 4);
+  }
 
  private:
   static std::string AsciiOnly(std::string text) {

@@ -39,13 +39,15 @@ HeaderGroup HeaderGroupOf(const std::string& key) {
 }
 
 // Remembers the entries read so far, for the duplicate test: an open-addressing
-// set of record indexes, hashed by the records' SHA-1 keys.
+// set of record indexes, hashed by the records' SHA-1 keys. Each slot keeps
+// more bits of the key beside the index, so that the records themselves are
+// only looked at for likely matches.
 class EntrySet {
  public:
   explicit EntrySet(size_t records) {
     size_t capacity = 16;
     while (capacity < records * 2) capacity *= 2;
-    slots.assign(capacity, kEmpty);
+    slots.assign(capacity, Slot{kEmpty, 0});
   }
 
   // Adds the record at index; false when an earlier record has the same entry.
@@ -53,27 +55,32 @@ class EntrySet {
     const ValidatorPhoneNumber& record = records[index];
     uint64_t hash = 0;
     std::memcpy(&hash, record.key.data(), sizeof hash);
-    size_t mask = slots.size() - 1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (slots[slot] == kEmpty) {
-        slots[slot] = index;
+      Slot& entry = slots[slot];
+      if (entry.index == kEmpty) {
+        entry = Slot{index, tag};
         return true;
       }
-      if (records[slots[slot]].SameEntry(record)) return false;
+      if (entry.tag == tag && records[entry.index].SameEntry(record)) return false;
     }
   }
 
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  std::vector<uint32_t> slots;
+  struct Slot {
+    uint32_t index;
+    uint32_t tag;
+  };
+  std::vector<Slot> slots;
 };
 
 // The unquoted field at column, or fallback when the line has no such field.
 std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t column,
                          std::string& buffer, std::string_view fallback) {
   if (column < 0 || static_cast<size_t>(column) >= fields.size()) return fallback;
-  ValidatorText::UnquoteField(fields[static_cast<size_t>(column)], buffer);
-  return buffer;
+  return ValidatorText::UnquoteField(fields[static_cast<size_t>(column)], buffer);
 }
 
 // Builds the lines of a CSV text: fields separated by one character, lines by
@@ -116,6 +123,7 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
   }
   if (normalizeLineBreaks) ValidatorText::NormalizeLineBreaksInPlace(list.text);
   list.charCount = FWStringUtils::Utf16Length(list.text);
+  list.lineEnds = ValidatorText::LineEnds(list.text);
   return list;
 }
 
@@ -141,11 +149,13 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
   byteCount = list.byteCount;
   charCount = list.charCount;
 
-  std::string_view lines = list.text;
+  // A binary file has no lines for the analysis (reading its numbers still
+  // splits it at its LF bytes).
+  size_t lines = list.LineCount();
   bool binary = charCount == 0 && byteCount > 0 && list.text.find('\0') != std::string::npos;
   if (binary) {
     fileType = FWFile::ContentType();
-    lines = {};
+    lines = 0;
   } else if (list.encoding.width != 1) {
     fileType = list.encoding.width == 4 ? "text/plain; charset=utf-32"
                                         : "text/plain; charset=utf-16";
@@ -158,27 +168,25 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
     fileType = "text/plain";
   }
 
-  ValidatorText::Lines cursor(lines);
-  lineCount = static_cast<int32_t>(cursor.Count());
-  DetectSeparator(lines);
+  lineCount = static_cast<int32_t>(lines);
+  DetectSeparator(list, lines);
 
   analysed = true;
   header = false;
   phoneColumn = countryCodeColumn = localeColumn = -1;
-  std::string_view firstLine;
-  if (cursor.Next(firstLine)) DetectHeader(firstLine);
+  if (lines > 0) DetectHeader(list.Line(0));
   return list;
 }
 
-void ValidatorListLayout::DetectSeparator(std::string_view text) {
+void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
   separator = 0;
+  if (lines == 0) return;
   for (char candidate : kSeparatorCandidates) {
-    ValidatorText::Lines cursor(text);
-    std::string_view line;
-    if (!cursor.Next(line)) return;
-    size_t expected = ValidatorText::CountFields(line, candidate);
+    size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
     bool same = true;
-    while (same && cursor.Next(line)) same = ValidatorText::CountFields(line, candidate) == expected;
+    for (size_t i = 1; same && i < lines; ++i) {
+      same = ValidatorText::CountFields(list.Line(i), candidate) == expected;
+    }
     if (same && expected >= 2) {
       separator = candidate;
       fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
@@ -228,18 +236,17 @@ void ValidatorListLayout::ReadNumbers(const std::string& path, Records& records)
 void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records& records) {
   byteCount = list.byteCount;
   charCount = list.charCount;
-  ValidatorText::Lines lines(list.text);
-  lineCount = static_cast<int32_t>(lines.Count());
-  std::string_view line;
-  if (header) lines.Next(line);
-  records.resize(header && lines.Count() > 0 ? lines.Count() - 1 : lines.Count());
+  lineCount = static_cast<int32_t>(list.LineCount());
+  const size_t first = header && list.LineCount() > 0 ? 1 : 0;
+  records.resize(list.LineCount() - first);
 
   EntrySet entries(records.size());
   std::vector<std::string_view> fields;
   std::string numberField;
   std::string countryField;
   std::string localeField;
-  for (uint32_t index = 0; lines.Next(line); ++index) {
+  for (uint32_t index = 0; index < records.size(); ++index) {
+    std::string_view line = list.Line(first + index);
     ValidatorPhoneNumber& record = records[index];
     if (separator == 0) {
       record.Init(mode, line, countryCode, locale);
@@ -356,20 +363,28 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
                                               const ValidatorPhoneNumberSelector& selector) {
   byteCount = list.byteCount;
   charCount = list.charCount;
-  ValidatorText::Lines lines(list.text);
-  lineCount = static_cast<int32_t>(lines.Count());
-  if (lines.Count() != records.size() + (header ? 1 : 0)) return {};
+  lineCount = static_cast<int32_t>(list.LineCount());
+  const size_t first = header ? 1 : 0;
+  if (list.LineCount() != records.size() + first) return {};
 
-  size_t selected = 0;
-  for (const ValidatorPhoneNumber& record : records) selected += selector(record) ? 1 : 0;
+  // Room for the selected lines and their result columns, so that the text of
+  // a big view is not copied while it grows; only quoting adds to it.
+  std::vector<bool> picked(records.size());
+  size_t capacity = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    picked[i] = selector(records[i]);
+    if (picked[i]) {
+      capacity += list.Line(first + i).size() + lineBreak.size() + kResultLabels.size() +
+                  ValidatorPhoneNumber::StatusName(records[i].status).size();
+    }
+  }
   std::string out;
-  size_t bytesPerLine = list.text.size() / (lines.Count() > 0 ? lines.Count() : 1);
-  out.reserve((selected + 1) * (bytesPerLine + lineBreak.size() + 2 * kResultLabels.size()));
+  out.reserve(capacity + (header ? list.Line(0).size() + 80 : 0));
 
   const char outputSeparator = separator != 0 ? separator : ',';
   CsvWriter writer(out, outputSeparator, lineBreak);
-  std::string_view line;
-  if (header && lines.Next(line)) {
+  if (header) {
+    std::string_view line = list.Line(0);
     FWStringUtils::StringList fields = separator != 0
                                            ? FWStringUtils::SplitQuoted(line, separator)
                                            : FWStringUtils::StringList{std::string(line)};
@@ -379,19 +394,17 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
   }
   std::vector<std::string_view> fields;
   std::string unquoted;
-  for (const ValidatorPhoneNumber& record : records) {
-    lines.Next(line);
-    if (!selector(record)) continue;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!picked[i]) continue;
+    const ValidatorPhoneNumber& record = records[i];
+    std::string_view line = list.Line(first + i);
     if (separator != 0) {
       ValidatorText::SplitFields(line, separator, fields);
     } else {
       fields.assign(1, line);
     }
     writer.BeginLine();
-    for (std::string_view field : fields) {
-      ValidatorText::UnquoteField(field, unquoted);
-      writer.Field(unquoted);
-    }
+    for (std::string_view field : fields) writer.Field(ValidatorText::UnquoteField(field, unquoted));
     writer.Field(ValidatorPhoneNumber::StatusName(record.status));
     for (size_t i = 0; i < kEmptyResultColumns; ++i) writer.Field({});
   }

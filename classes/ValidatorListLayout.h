@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FWStringUtils.h"
@@ -19,15 +20,24 @@
 
 // The text of a list file as the list operations see it: decoded to UTF-8
 // (an 8-bit text that is not UTF-8 keeps its bytes), with CR LF and lone CR
-// turned into LF unless the list's line break is LF.
+// turned into LF unless the list's line break is LF, and split into lines at
+// every LF outside double quotes, without the empty lines at the end.
 struct ValidatorListText {
   uint32_t byteCount = 0;  // size of the file as read
   uint32_t charCount = 0;  // UTF-16 length of the text; 0 when it is not valid UTF-8
   FWStringUtils::TextEncoding encoding;  // as detected from the bytes
   std::string text;
+  std::vector<size_t> lineEnds;  // see ValidatorText::LineEnds
 
   // Decodes the bytes of a list file, normalising its line breaks when asked.
   static ValidatorListText Decode(std::string bytes, bool normalizeLineBreaks);
+
+  size_t LineCount() const { return lineEnds.size(); }
+  // Line i, with its quotes, without its LF; i < LineCount().
+  std::string_view Line(size_t i) const {
+    size_t start = i == 0 ? 0 : lineEnds[i - 1] + 1;
+    return std::string_view(text).substr(start, lineEnds[i] - start);
+  }
 };
 
 class ValidatorListLayout {
@@ -93,6 +103,6 @@ class ValidatorListLayout {
   static std::string SiblingPath(const std::string& path, const char* extension);
 
  private:
-  void DetectSeparator(std::string_view text);
+  void DetectSeparator(const ValidatorListText& list, size_t lines);
   void DetectHeader(std::string_view firstLine);
 };

@@ -13,8 +13,10 @@ namespace {
 constexpr char kCompanyTemplate[] =
     "<html><body LINK=\"#8DC321\">"
     "<p>[LegalCopyright]<br>"
-    "Web: <a href=\"[HomePageURL]\">" TARNWICK_WEB_HOST "</a><br>"
-    "Support: <a href=\"[SupportURL]\">" TARNWICK_SUPPORT_ADDRESS "</a></p>"
+    "Web: <a href=\"[HomePageURL]\">" TARNWICK_WEB_HOST
+    "</a><br>"
+    "Support: <a href=\"[SupportURL]\">" TARNWICK_SUPPORT_ADDRESS
+    "</a></p>"
     "</body></html>";
 
 }  // namespace

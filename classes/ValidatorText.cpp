@@ -1,6 +1,7 @@
 #include "ValidatorText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -14,55 +15,61 @@ bool IsCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The byte makes a field need quotes in CSV: a control character of the "C"
-// locale or a byte of 0x80 or more.
-bool NeedsQuoting(unsigned char c) { return c < 0x20 || c >= 0x7F; }
+bool HasQuote(std::string_view text) { return text.find(kQuote) != std::string_view::npos; }
+
+// The position of the first c at or after from, or the end of the text.
+size_t Find(std::string_view text, char c, size_t from) {
+  const void* found = std::memchr(text.data() + from, c, text.size() - from);
+  return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text.data())
+                          : text.size();
+}
+
+// Bytes that make a CSV field need quotes whatever the separator: the double
+// quote, the control characters of the "C" locale and bytes of 0x80 or more.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7F || c == kQuote;
+  return table;
+}();
 
 }  // namespace
 
-Lines::Lines(std::string_view text) : text(text) {
-  // Count every line and remember how many precede the trailing empty ones.
-  size_t lines = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = LineEnd(start);
-    ++lines;
-    if (end > start) count = lines;
+std::vector<size_t> LineEnds(std::string_view text) {
+  std::vector<size_t> ends;
+  const bool quotes = HasQuote(text);
+  size_t kept = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = Find(text, '\n', start);
+    if (quotes) {
+      // An LF after an odd number of quotes in the line belongs to the line.
+      size_t count = static_cast<size_t>(std::count(text.begin() + start, text.begin() + end, kQuote));
+      while (count % 2 != 0 && end < text.size()) {
+        size_t next = Find(text, '\n', end + 1);
+        count += static_cast<size_t>(std::count(text.begin() + end + 1, text.begin() + next, kQuote));
+        end = next;
+      }
+    }
+    ends.push_back(end);
+    if (end > start) kept = ends.size();
     // An LF as the very last byte ends one more, empty, line, which is dropped.
     start = end + 1;
   }
+  ends.resize(kept);
+  return ends;
 }
 
-size_t Lines::LineEnd(size_t start) const {
-  size_t quotes = 0;
-  size_t from = start;
-  for (;;) {
-    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
-    size_t end = found != nullptr ? static_cast<const char*>(found) - text.data() : text.size();
-    quotes += std::count(text.begin() + from, text.begin() + end, kQuote);
-    if (end == text.size() || quotes % 2 == 0) return end;
-    from = end + 1;
-  }
-}
-
-bool Lines::Next(std::string_view& line) {
-  if (delivered == count) return false;
-  size_t end = LineEnd(position);
-  line = text.substr(position, end - position);
-  position = end + 1;
-  ++delivered;
-  return true;
-}
-
+// A double quote is always counted as a quote, so a double quote used as the
+// separator never ends a field.
 size_t CountFields(std::string_view line, char separator) {
   if (line.empty()) return 0;
+  if (!HasQuote(line)) return 1 + static_cast<size_t>(std::count(line.begin(), line.end(), separator));
   size_t fields = 1;
   bool inQuotes = false;
   for (char c : line) {
-    if (c == separator && !inQuotes) {
-      ++fields;
-    } else if (c == kQuote) {
+    if (c == kQuote) {
       inQuotes = !inQuotes;
+    } else if (c == separator && !inQuotes) {
+      ++fields;
     }
   }
   return fields;
@@ -71,67 +78,73 @@ size_t CountFields(std::string_view line, char separator) {
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
   fields.clear();
   if (line.empty()) return;
-  bool inQuotes = false;
   size_t start = 0;
+  if (!HasQuote(line)) {
+    for (size_t end; (end = Find(line, separator, start)) < line.size(); start = end + 1) {
+      fields.push_back(line.substr(start, end - start));
+    }
+    fields.push_back(line.substr(start));
+    return;
+  }
+  bool inQuotes = false;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
-    if (c == separator && !inQuotes) {
+    if (c == kQuote) {
+      inQuotes = !inQuotes;
+    } else if (c == separator && !inQuotes) {
       fields.push_back(line.substr(start, i - start));
       start = i + 1;
-    } else if (c == kQuote) {
-      inQuotes = !inQuotes;
     }
   }
   fields.push_back(line.substr(start));
 }
 
-void UnquoteField(std::string_view field, std::string& out) {
+std::string_view UnquoteField(std::string_view field, std::string& buffer) {
+  if (!HasQuote(field)) return field;
   if (field.size() >= 2 && field.front() == kQuote && field.back() == kQuote) {
     field = field.substr(1, field.size() - 2);
   }
-  out.clear();
+  buffer.clear();
   for (size_t i = 0; i < field.size(); ++i) {
-    out.push_back(field[i]);
+    buffer.push_back(field[i]);
     if (field[i] == kQuote && i + 1 < field.size() && field[i + 1] == kQuote) ++i;
   }
+  return buffer;
 }
 
 void AppendCsvField(std::string& out, std::string_view field, char separator) {
-  bool quoted = false;
-  if (separator != '\n') {
-    for (char c : field) {
-      if (c == kQuote || c == separator || NeedsQuoting(static_cast<unsigned char>(c))) {
-        quoted = true;
-        break;
-      }
-    }
-  }
+  bool quoted = separator != '\n' && std::any_of(field.begin(), field.end(), [separator](char c) {
+                  return c == separator || kNeedsQuotes[static_cast<unsigned char>(c)];
+                });
   if (!quoted) {
     out.append(field);
     return;
   }
   out.push_back(kQuote);
-  for (char c : field) {
-    out.push_back(c);
-    if (c == kQuote) out.push_back(kQuote);
+  for (size_t start = 0; start < field.size();) {
+    size_t quote = Find(field, kQuote, start);
+    out.append(field.substr(start, quote - start));
+    if (quote < field.size()) out.append(2, kQuote);
+    start = quote + 1;
   }
   out.push_back(kQuote);
 }
 
 void NormalizeLineBreaksInPlace(std::string& text) {
-  size_t firstCr = text.find('\r');
-  if (firstCr == std::string::npos) return;
-  // Writing never overtakes reading: a CR is written, as LF, only once the
-  // byte after it has been read.
-  size_t write = firstCr;
-  bool pendingCr = false;
-  for (size_t read = firstCr; read < text.size(); ++read) {
-    char c = text[read];
-    if (pendingCr && c != '\n') text[write++] = '\n';
-    pendingCr = c == '\r';
-    if (!pendingCr) text[write++] = c;
+  std::string_view view = text;
+  size_t read = Find(view, '\r', 0);
+  size_t write = read;
+  // Each CR becomes an LF, swallowing an LF right after it; the bytes up to
+  // the next CR move forward over the swallowed ones.
+  while (read < text.size()) {
+    text[write++] = '\n';
+    ++read;
+    if (read < text.size() && text[read] == '\n') ++read;
+    size_t next = Find(view, '\r', read);
+    std::memmove(text.data() + write, text.data() + read, next - read);
+    write += next - read;
+    read = next;
   }
-  if (pendingCr) text[write++] = '\n';
   text.resize(write);
 }
 

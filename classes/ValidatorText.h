@@ -4,7 +4,7 @@
 // allocation per line. Each function answers exactly what the FWStringUtils
 // function it names answers; the FWStringUtils functions remain the reference.
 //
-// Free functions and a cursor class without shared state; reentrant.
+// Free functions without shared state; reentrant.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,27 +14,12 @@
 
 namespace ValidatorText {
 
-// The lines of a text as FWStringUtils::SplitQuoted(text, '\n') gives them (an
-// LF inside double quotes does not end a line, quotes are kept) without the
-// empty lines at the end. The cursor views the text, which must outlive it.
-class Lines {
- public:
-  explicit Lines(std::string_view text);
-
-  size_t Count() const { return count; }
-  // The next line; false after the last.
-  bool Next(std::string_view& line);
-
- private:
-  // The end of the line starting at start: the first LF outside quotes, or
-  // the end of the text.
-  size_t LineEnd(size_t start) const;
-
-  std::string_view text;
-  size_t count = 0;
-  size_t position = 0;
-  size_t delivered = 0;
-};
+// The ends of the lines of a text as FWStringUtils::SplitQuoted(text, '\n')
+// splits it (an LF inside double quotes does not end a line; quotes are
+// kept), without the empty lines at the end: line i runs from the end of line
+// i - 1 plus one (0 for the first line) to ends[i], the position of its LF or
+// the end of the text.
+std::vector<size_t> LineEnds(std::string_view text);
 
 // The number of items of FWStringUtils::SplitQuoted(line, separator), for a
 // separator other than LF.
@@ -44,8 +29,9 @@ size_t CountFields(std::string_view line, char separator);
 // unquoted, as views into the line; fields is cleared and refilled.
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields);
 
-// FWStringUtils::UnquoteField(field), written into out.
-void UnquoteField(std::string_view field, std::string& out);
+// FWStringUtils::UnquoteField(field): the field itself when it has no double
+// quote, else its unquoted form written into buffer.
+std::string_view UnquoteField(std::string_view field, std::string& buffer);
 
 // Appends FWStringUtils::CsvQuote(field, separator), or the field unchanged for
 // the separator LF, as FWStringUtils::JoinCsv joins.

@@ -19,7 +19,8 @@ bool NameLess(const Descriptor* a, const Descriptor* b) {
 // The entry of a vector sorted by name whose name equals key's ignoring case,
 // found as the lower bound of key; or null.
 template <class Pointer, class Descriptor>
-auto FindByName(const std::vector<Pointer>& sorted, const Descriptor& key) -> decltype(&*sorted[0]) {
+auto FindByName(const std::vector<Pointer>& sorted, const Descriptor& key)
+    -> decltype(&*sorted[0]) {
   auto found = std::lower_bound(sorted.begin(), sorted.end(), key,
                                 [](const Pointer& entry, const Descriptor& wanted) {
                                   return FWStringUtils::LessIgnoreCase(entry->name, wanted.name);
@@ -93,8 +94,8 @@ void FWClass::Assign(const FWObject& other) {
 bool FWClass::Equals(const FWObject& other) const {
   const FWClass& o = FWObjectCast<FWClass>(other, "FWClass");
   if (!FWObject::Equals(o) || name != o.name || baseName != o.baseName ||
-      description != o.description || caption != o.caption ||
-      members.size() != o.members.size() || memberObjects.size() != o.memberObjects.size()) {
+      description != o.description || caption != o.caption || members.size() != o.members.size() ||
+      memberObjects.size() != o.memberObjects.size()) {
     return false;
   }
   for (size_t i = 0; i < members.size(); ++i) {

@@ -72,7 +72,7 @@ class FWClass : public FWObject {
   // Forgets AllMembers and AllMemberObjects, to be built again on next use.
   void ResetMemberCache() const;
 
-  FWString name;      // the registry key
+  FWString name;  // the registry key
   FWString baseName;
   FWString description;
   FWString caption;

@@ -500,5 +500,7 @@ std::string HttpGet(const std::string& url, const std::string& proxy, size_t inp
            socket.GetState() == FWSocketState::Connecting;
   };
   while (open() && !socket.IsComplete()) socket.Poll(timeout);
+  // The connection ended before the end that Content-Length announced.
+  if (!socket.IsComplete()) FW_THROW(FWESocketError, "read", "connection closed by peer");
   return socket.TakeInput();
 }

@@ -46,9 +46,7 @@ class NullAccessor : public VirtualAccessor {
   void erase() override { FW_THROW(FWEOperationNotAvailable, "delete"); }
   FWObject* get() const override { FW_THROW(FWEOperationNotAvailable, "get"); }
   void increment() override { FW_THROW(FWEOperationNotAvailable, "increment"); }
-  void insert(std::unique_ptr<FWObject>) override {
-    FW_THROW(FWEOperationNotAvailable, "insert");
-  }
+  void insert(std::unique_ptr<FWObject>) override { FW_THROW(FWEOperationNotAvailable, "insert"); }
   bool IsSame(const VirtualAccessor& other) const override {
     return dynamic_cast<const NullAccessor*>(&other) != nullptr;
   }

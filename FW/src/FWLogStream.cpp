@@ -45,6 +45,7 @@ size_t CountWords(std::string_view text) {
 
 // The first count blank-separated words of text, with the blanks between them.
 std::string_view FirstWords(std::string_view text, size_t count) {
+  if (count == 0) return {};
   size_t words = 0;
   bool inWord = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -158,11 +159,13 @@ int64_t FWLogStream::FirstTimeStamp() const {
   std::string start;
   if (!reader.Read(start, kFirstLineLength, 0)) return 0;
   const std::string_view firstLine = std::string_view(start).substr(0, start.find('\n'));
-  // A time stamp has as many words as a formatted sample.
+  // A time stamp has as many words as a formatted sample, and is only taken
+  // when it formats back to the same text.
   const std::string format = DateFormat();
   const size_t words = CountWords(Converter().FormatTime(std::time(nullptr), format));
-  const int64_t stamp = Converter().ParseTime(FirstWords(firstLine, words), format);
-  return stamp > 0 ? stamp : 0;
+  const std::string_view text = FirstWords(firstLine, words);
+  const int64_t stamp = Converter().ParseTime(text, format);
+  return stamp > 0 && Converter().FormatTime(stamp, format) == text ? stamp : 0;
 }
 
 void FWLogStream::TrimMemoryLog() {

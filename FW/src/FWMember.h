@@ -42,7 +42,8 @@ class FWMember : public FWObject {
   // The typed operations on the member of object. An object of another class
   // throws FWEBadCast naming the member's class; a value of another type
   // (GetValueInto, SetValueFrom) throws FWEBadCast naming the member's type.
-  virtual std::string ToString(const FWObject& object, const FWStringConverter& converter) const = 0;
+  virtual std::string ToString(const FWObject& object,
+                               const FWStringConverter& converter) const = 0;
   // A variant holding a copy of the value.
   virtual FWVariant GetValue(const FWObject& object) const = 0;
   virtual void FromString(FWObject& object, std::string_view text,
@@ -62,8 +63,8 @@ class FWMember : public FWObject {
   FWString name;         // the key in files and lookups
   FWVariable<bool> flag;
   FWVariable<int> storage;
-  FWString typeName;     // "FWString" or "FWInteger"
-  FWClass* owner;        // the declaring class; not owned
+  FWString typeName;  // "FWString" or "FWInteger"
+  FWClass* owner;     // the declaring class; not owned
 
  protected:
   // The registered name of the declaring class.
@@ -105,9 +106,7 @@ class FWTypedClassMember : public FWMember {
     const C& target = Target(object);
     Value(value) = (target.*getter)();
   }
-  bool IsNull(const FWObject& object) const override {
-    return (Target(object).*getter)().IsNull();
-  }
+  bool IsNull(const FWObject& object) const override { return (Target(object).*getter)().IsNull(); }
   void SetValueFrom(FWObject& object, const FWBaseType& value) const override {
     C& target = Target(object);
     (target.*setter)(Value(value));

@@ -49,8 +49,7 @@ bool FWMemberObject::IsPersisted() const {
 }
 
 FWDummyMemberObject::FWDummyMemberObject(FWString name)
-    : FWMemberObject(std::move(name), nullptr, FWString(), FWVariable<int>(),
-                     FWVariable<bool>()) {}
+    : FWMemberObject(std::move(name), nullptr, FWString(), FWVariable<int>(), FWVariable<bool>()) {}
 
 std::unique_ptr<VirtualAccessor> FWDummyMemberObject::Begin(FWObject&) const {
   return std::make_unique<NullAccessor>();

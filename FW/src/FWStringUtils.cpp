@@ -1,5 +1,7 @@
 #include "FWStringUtils.h"
 
+#include <locale.h>
+#include <wctype.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,10 +11,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <mutex>
 #include <unordered_map>
-#include <wctype.h>
 
 #include "FWCaseFolding.h"
 #include "FWException.h"
@@ -38,7 +38,7 @@ const ByteTables& Tables() {
       // The classic "C" locale's case conversions touch only ASCII letters.
       tables.lower[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
       tables.upper[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b);
-      tables.sequenceLength[b] = b < 0x80    ? 1
+      tables.sequenceLength[b] = b < 0x80   ? 1
                                  : b < 0xC2 ? 0
                                  : b < 0xE0 ? 2
                                  : b < 0xF0 ? 3
@@ -216,12 +216,12 @@ void AppendUtf16(std::u16string& out, char32_t codePoint) {
   }
 }
 
-// Offset of the first run of three zero bytes at or after from whose offset
-// leaves 0 or 1 when divided by 4, or npos. Runs may overlap.
-size_t FindUtf32ZeroRun(std::string_view raw, size_t from) {
+// Offset of the first run of three zero bytes whose offset leaves 0 or 1 when
+// divided by 4, or npos. Runs may overlap.
+size_t FindUtf32ZeroRun(std::string_view raw) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
   const size_t n = raw.size();
-  size_t i = from;
+  size_t i = 0;
   // Eight bytes at a time: bit 8j+7 of zeros is set when byte j is zero, so
   // zeros & zeros>>8 & zeros>>16 marks each j (0 to 5) that starts a run.
   while (i + 8 <= n) {
@@ -314,7 +314,7 @@ TextEncoding DetectEncoding(std::string_view raw) {
     if (b[0] == 0xFF && b[1] == 0xFE) return {2, true, true};
   }
   if (n % 4 == 0) {
-    const size_t run = FindUtf32ZeroRun(raw, 0);
+    const size_t run = FindUtf32ZeroRun(raw);
     if (run != std::string_view::npos) return {4, run % 4 == 1, false};
   }
   if (n % 2 == 0 && n > 0) {
@@ -342,15 +342,19 @@ std::string DecodeText(std::string_view raw, const TextEncoding& encoding) {
   const size_t count = (n - start) / width;
   // Only the two low-order bytes of a 32-bit unit are used.
   if (width == 2 && encoding.littleEndian) {
-    return Utf16ToUtf8(count, [units](size_t i) { return char32_t(units[2 * i] | units[2 * i + 1] << 8); });
+    return Utf16ToUtf8(
+        count, [units](size_t i) { return char32_t(units[2 * i] | units[2 * i + 1] << 8); });
   }
   if (width == 2) {
-    return Utf16ToUtf8(count, [units](size_t i) { return char32_t(units[2 * i] << 8 | units[2 * i + 1]); });
+    return Utf16ToUtf8(
+        count, [units](size_t i) { return char32_t(units[2 * i] << 8 | units[2 * i + 1]); });
   }
   if (encoding.littleEndian) {
-    return Utf16ToUtf8(count, [units](size_t i) { return char32_t(units[4 * i] | units[4 * i + 1] << 8); });
+    return Utf16ToUtf8(
+        count, [units](size_t i) { return char32_t(units[4 * i] | units[4 * i + 1] << 8); });
   }
-  return Utf16ToUtf8(count, [units](size_t i) { return char32_t(units[4 * i + 2] << 8 | units[4 * i + 3]); });
+  return Utf16ToUtf8(
+      count, [units](size_t i) { return char32_t(units[4 * i + 2] << 8 | units[4 * i + 3]); });
 }
 
 std::string ToUtf8(std::string_view raw) { return DecodeText(raw, DetectEncoding(raw)); }
@@ -360,9 +364,16 @@ uint32_t Utf16Length(std::string_view text) {
   const unsigned char* const end = p + text.size();
   uint32_t units = 0;
   while (p < end) {
-    if (end - p >= 8 && (LoadWord(p) & kHighBits) == 0) {
-      p += 8;
-      units += 8;
+    if (end - p >= 8) {
+      // ASCII bytes count one unit each; skip them a word at a time.
+      const uint64_t high = LoadWord(p) & kHighBits;
+      const size_t ascii = high == 0 ? 8 : FirstMarkedByte(high);
+      p += ascii;
+      units += static_cast<uint32_t>(ascii);
+      if (ascii == 8) continue;
+    } else if (*p < 0x80) {
+      ++p;
+      ++units;
       continue;
     }
     char32_t codePoint;
@@ -511,7 +522,8 @@ std::string NormalizeLineBreaks(std::string_view text) {
   const char* read = text.data();
   const char* const end = read + text.size();
   while (read < end) {
-    const auto* cr = static_cast<const char*>(std::memchr(read, '\r', static_cast<size_t>(end - read)));
+    const auto* cr =
+        static_cast<const char*>(std::memchr(read, '\r', static_cast<size_t>(end - read)));
     const char* const stop = cr != nullptr ? cr : end;
     std::memcpy(write, read, static_cast<size_t>(stop - read));
     write += stop - read;
@@ -581,13 +593,15 @@ StringList SplitQuoted(std::string_view text, char separator) {
   for (const char* scan = itemStart;;) {
     scan = FindEither(scan, end, '"', separator);
     if (scan == end) {
-      AddSplitItem(items, std::string_view(itemStart, static_cast<size_t>(end - itemStart)), unquote);
+      AddSplitItem(items, std::string_view(itemStart, static_cast<size_t>(end - itemStart)),
+                   unquote);
       break;
     }
     if (*scan == '"') {
       inQuotes = !inQuotes;
     } else if (!inQuotes) {
-      AddSplitItem(items, std::string_view(itemStart, static_cast<size_t>(scan - itemStart)), unquote);
+      AddSplitItem(items, std::string_view(itemStart, static_cast<size_t>(scan - itemStart)),
+                   unquote);
       itemStart = scan + 1;
       if (itemStart == end) {
         items.emplace_back();
@@ -691,7 +705,7 @@ std::string Translate(std::string_view text, std::string_view fromSet, std::stri
   for (size_t i = 0; i < fromSet.size(); ++i) {
     // Past the end of the to-set its last character stands in; an empty
     // to-set removes the characters.
-    const std::string_view replacement = toSet.empty() ? std::string_view()
+    const std::string_view replacement = toSet.empty()      ? std::string_view()
                                          : i < toSet.size() ? toSet.substr(i, 1)
                                                             : toSet.substr(toSet.size() - 1);
     ReplaceAll(out, fromSet.substr(i, 1), replacement);

@@ -22,8 +22,8 @@
 // Thread rules: Run, Wait, Kill, Detach, IsFinished, Reset and the getters
 // may be called from any thread; state, exit code, error and the detach flag
 // are guarded by the object's own lock, which is never held while an event is
-// published. Subscribe before Run: the links are not to change while the
-// thread can publish.
+// published. Subscribers are notified on the thread that publishes (see
+// FWPublishSubscribe.h); subscribe them before Run to receive event 0.
 
 #include <chrono>
 #include <condition_variable>

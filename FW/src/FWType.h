@@ -52,7 +52,8 @@ template <class T>
 class FWVariable : public FWBaseType {
  public:
   FWVariable() = default;
-  FWVariable(T value) : isNull(false), value(value) {}  // NOLINT: implicit by design
+  // Implicit, so that a T converts to a non-null value.
+  FWVariable(T value) : isNull(false), value(value) {}
 
   T GetValue() const { return value; }  // meaningful when not null
   void SetValue(T newValue) {
@@ -97,8 +98,9 @@ extern template class FWVariable<bool>;
 class FWString : public FWBaseType, public std::string {
  public:
   FWString() = default;
-  FWString(std::string text) : std::string(std::move(text)) {}  // NOLINT: implicit by design
-  FWString(const char* text) : std::string(text) {}              // NOLINT: implicit by design
+  // Implicit, as between texts.
+  FWString(std::string text) : std::string(std::move(text)) {}
+  FWString(const char* text) : std::string(text) {}
 
   void SetNull() override { clear(); }
   std::unique_ptr<FWBaseType> Clone() const override { return std::make_unique<FWString>(*this); }

@@ -1,5 +1,3 @@
-#include "FWIterator.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "FWException.h"
+#include "FWIterator.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "FWLogStream.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "FWFileTestSupport.h"
+#include "FWLogStream.h"
 #include "FWStringConverter.h"
 
 using FWFileTestSupport::ReadBytes;
@@ -56,10 +55,14 @@ TEST_F(FWLogStreamTest, SeverityPrefixes) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {FWNotification::FatalError, "FATAL ERROR"}, {FWNotification::Error, "ERROR"},
-      {FWNotification::Warning, "WARNING"},        {FWNotification::Exception, ""},
-      {FWNotification::Debug, "DEBUG"},            {FWNotification::Trace, "TRACE"},
-      {FWNotification::Event, ""},                 {-1, ""},
+      {FWNotification::FatalError, "FATAL ERROR"},
+      {FWNotification::Error, "ERROR"},
+      {FWNotification::Warning, "WARNING"},
+      {FWNotification::Exception, ""},
+      {FWNotification::Debug, "DEBUG"},
+      {FWNotification::Trace, "TRACE"},
+      {FWNotification::Event, ""},
+      {-1, ""},
       {7, ""},
   };
   for (const Case& c : cases) {
@@ -148,10 +151,11 @@ TEST_F(FWLogStreamTest, MemoryLogKeepsWholeLinesNearTheLimit) {
   // Each line "S xxxx\n" is 7 bytes.
   const std::vector<Case> cases = {
       {"up to twice the limit is kept", 10, {"aaaa", "bbbb"}, "S aaaa\nS bbbb\n"},
-      {"beyond twice the limit drops leading lines", 10, {"aaaa", "bbbb", "cccc"},
-       "S cccc\n"},
-      {"cut at the first line end within the last limit bytes", 16,
-       {"aaaa", "bbbb", "cccc", "dddd", "eeee"}, "S dddd\nS eeee\n"},
+      {"beyond twice the limit drops leading lines", 10, {"aaaa", "bbbb", "cccc"}, "S cccc\n"},
+      {"cut at the first line end within the last limit bytes",
+       16,
+       {"aaaa", "bbbb", "cccc", "dddd", "eeee"},
+       "S dddd\nS eeee\n"},
       {"a line longer than the limit is dropped whole", 3, {"aaaa"}, ""},
   };
   for (const Case& c : cases) {
@@ -273,10 +277,8 @@ TEST_F(FWLogStreamTest, RotatesWhenTheFirstTimeStampIsOldEnough) {
     bool rotated;
   };
   const std::vector<Case> cases = {
-      {"age reached", 3, 3, true},
-      {"age exceeded", 3, 2, true},
-      {"age not reached", 3, 4, false},
-      {"file begun today", 0, 1, false},
+      {"age reached", 3, 3, true},      {"age exceeded", 3, 2, true},
+      {"age not reached", 3, 4, false}, {"file begun today", 0, 1, false},
       {"age limit off", 30, 0, false},
   };
   FWStringConverter converter(FWStringConverter::Mode::Fixed);
@@ -309,12 +311,22 @@ TEST_F(FWLogStreamTest, RotatesWhenTheFirstTimeStampIsOldEnough) {
 }
 
 TEST_F(FWLogStreamTest, UnreadableFirstTimeStampCountsAsToday) {
-  WriteBytes(path, "no time stamp here\n");
-  log.SetMaximumAge(1);
-  ASSERT_TRUE(log.SetFilePath(path));
-  log.Log("now");
-  EXPECT_FALSE(Exists(path + "~"));
-  EXPECT_EQ("no time stamp here\nSTAMP now\n", ReadBytes(path));
+  // Text without digits reads as midnight at the start of 1970 in local time,
+  // which is after the epoch west of Greenwich.
+  for (const char* zone : {"UTC0", "EST5EDT", "JST-9"}) {
+    SCOPED_TRACE(zone);
+    FWFileTestSupport::ScopedEnvironment timeZone("TZ", zone);
+    TempFolder caseFolder;
+    const std::string casePath = caseFolder / "program.log";
+    WriteBytes(casePath, "no time stamp here\n");
+    FWLogStream aged;
+    aged.SetDateFormat(kTimeStampFormat);
+    aged.SetMaximumAge(1);
+    ASSERT_TRUE(aged.SetFilePath(casePath));
+    aged.Log("now");
+    EXPECT_FALSE(Exists(casePath + "~"));
+    EXPECT_TRUE(ReadBytes(casePath).starts_with("no time stamp here\n"));
+  }
 }
 
 TEST_F(FWLogStreamTest, ConcurrentWritersLoseNoLine) {

@@ -1,5 +1,3 @@
-#include "FWMutex.h"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "FWException.h"
+#include "FWMutex.h"
 
 namespace {
 
@@ -78,9 +77,7 @@ TEST(FWMutex, CanBeLockedAgainAfterUnlock) {
   FWMutex mutex;
   mutex.lock();
   mutex.unlock();
-  std::thread other([&] {
-    std::lock_guard<FWMutex> guard(mutex);
-  });
+  std::thread other([&] { std::lock_guard<FWMutex> guard(mutex); });
   other.join();
   EXPECT_NO_THROW(mutex.lock());
   mutex.unlock();

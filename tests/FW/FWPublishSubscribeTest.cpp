@@ -1,5 +1,3 @@
-#include "FWPublishSubscribe.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "FWException.h"
 #include "FWNotificationRecorder.h"
+#include "FWPublishSubscribe.h"
 
 namespace {
 

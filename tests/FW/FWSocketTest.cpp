@@ -70,6 +70,8 @@ class Listener {
     data.resize(received);
     return data;
   }
+  // Ends the data towards the socket but goes on receiving.
+  void EndOfData() { shutdown(peer, SHUT_WR); }
   void ClosePeer() {
     close(peer);
     peer = -1;
@@ -491,6 +493,19 @@ TEST(FWConnectSocket, SetTlsBeforeConnectingOnlyRecordsTheWish) {
   EXPECT_EQ(connection.socket.TakeInput(), answer);
 }
 
+TEST(FWConnectSocket, SwitchingTlsOffRunsTheShutdown) {
+  TlsConnection connection("https", "localhost");
+  FWBufferedSocket& socket = connection.socket;
+  connection.Handshake(5000);
+  socket.QueueOutput("GET /tlsoff HTTP/1.0\r\n\r\n");
+  while (socket.InputSize() < 10) socket.Poll(5000);
+  EXPECT_EQ(socket.TakeInput(), "switching\n");
+  socket.SetTls(false);
+  while (socket.InputSize() < 5) socket.Poll(5000);
+  EXPECT_FALSE(socket.IsTls());
+  EXPECT_EQ(socket.TakeInput(), "plain");
+}
+
 TEST(FWConnectSocket, TlsVerifiesTheServer) {
   struct Case {
     const char* listener;
@@ -514,6 +529,16 @@ TEST(FWConnectSocket, TlsVerifiesTheServer) {
     TlsConnection connection(c.listener, c.host);
     EXPECT_EQ(ThrownMessage([&] { connection.Handshake(300); }), c.message);
   }
+}
+
+TEST(FWConnectSocket, AHandshakeThatMeetsTheEndOfDataIsAPeerClose) {
+  Listener listener;
+  FWConnectSocket socket;
+  socket.Create(kTcp, AF_INET, true);
+  socket.Connect(listener.Address());
+  listener.Accept();
+  listener.EndOfData();
+  EXPECT_EQ(ThrownMessage([&] { socket.SetTls(true); }), "(SSL_connect) connection closed by peer");
 }
 
 TEST(FWConnectSocket, TlsServerRoleReportsThePeer) {

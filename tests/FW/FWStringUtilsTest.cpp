@@ -1,5 +1,3 @@
-#include "FWStringUtils.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "FWException.h"
+#include "FWStringUtils.h"
 
 using namespace FWStringUtils;
 
@@ -18,6 +17,13 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int v : values) bytes += static_cast<char>(v);
   return bytes;
+}
+
+// ASCII text as UTF-16 without a byte-order mark.
+std::string Utf16(std::string_view ascii, bool littleEndian) {
+  std::string raw;
+  for (char c : ascii) raw += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return raw;
 }
 
 // Malformed UTF-8, each rejected by every strict conversion.
@@ -43,8 +49,8 @@ const InvalidUtf8Case kInvalidUtf8[] = {
     {"truncated three-byte at end", "\xE2\x82"},
     {"truncated four-byte at end", "\xF0\x9F\x98"},
     {"truncated after a long ASCII run", std::string(40, 'x') + "\xF0\x9F"},
-    {"lead followed by ASCII", "\xC3" "a"},
-    {"three-byte with ASCII third byte", "\xE2\x82" "a"},
+    {"lead followed by ASCII", "\xC3!"},
+    {"three-byte with ASCII third byte", "\xE2\x82!"},
     {"Windows-1252 accented letter", "M\xFCller"},
 };
 
@@ -72,15 +78,20 @@ TEST(FWStringUtilsTest, DetectEncodingFollowsTheRulesInOrder) {
       {"UTF-16 mark with odd length", Bytes({0xFF, 0xFE, 0x41}), {1, false, false}},
       {"UTF-32 mark with length 6 is UTF-16", Bytes({0xFF, 0xFE, 0, 0, 0x41, 0}), {2, true, true}},
       {"UTF-16LE without mark", Bytes({0x41, 0x00, 0x42, 0x00}), {2, true, false}},
-      {"UTF-16BE without mark, length 6", Bytes({0x00, 0x41, 0x00, 0x42, 0x00, 0x43}),
+      {"UTF-16BE without mark, length 6",
+       Bytes({0x00, 0x41, 0x00, 0x42, 0x00, 0x43}),
        {2, false, false}},
       {"UTF-32BE without mark", Bytes({0, 0, 0, 0x41, 0, 0, 0, 0x42}), {4, false, false}},
       {"UTF-32LE without mark", Bytes({0x41, 0, 0, 0, 0x42, 0, 0, 0}), {4, true, false}},
       {"odd length with zero bytes", Bytes({0x41, 0x00, 0x42}), {1, false, false}},
       {"skipped run, then an overlapping run decides",
-       Bytes({'a', 'b', 'c', 0, 0, 0, 0, 0}), {4, false, false}},
+       Bytes({'a', 'b', 'c', 0, 0, 0, 0, 0}),
+       {4, false, false}},
       {"only skipped runs fall through to UTF-16",
-       Bytes({'a', 'b', 0, 0, 0, 0, 'c', 'd'}), {2, false, false}},
+       Bytes({'a', 'b', 0, 0, 0, 0, 'c', 'd'}),
+       {2, false, false}},
+      {"long UTF-16LE without mark", Utf16("Phone;Country\nAB", true), {2, true, false}},
+      {"long UTF-16BE without mark", Utf16("Phone;Country\nAB", false), {2, false, false}},
       {"plain ASCII", "Phone;Country\n", {1, false, false}},
       {"8-bit code page", "M\xFCller;DE\n", {1, false, false}},
   };
@@ -103,10 +114,18 @@ TEST(FWStringUtilsTest, DetectEncodingJudgesAZeroRunByItsOffset) {
     raw.replace(offset, 3, 3, '\0');
     const TextEncoding found = DetectEncoding(raw);
     switch (offset % 4) {
-      case 0: EXPECT_EQ((TextEncoding{4, false, false}), found); break;
-      case 1: EXPECT_EQ((TextEncoding{4, true, false}), found); break;
-      case 2: EXPECT_EQ((TextEncoding{2, false, false}), found); break;
-      default: EXPECT_EQ((TextEncoding{2, true, false}), found); break;
+      case 0:
+        EXPECT_EQ((TextEncoding{4, false, false}), found);
+        break;
+      case 1:
+        EXPECT_EQ((TextEncoding{4, true, false}), found);
+        break;
+      case 2:
+        EXPECT_EQ((TextEncoding{2, false, false}), found);
+        break;
+      default:
+        EXPECT_EQ((TextEncoding{2, true, false}), found);
+        break;
     }
   }
 }
@@ -124,23 +143,34 @@ TEST(FWStringUtilsTest, DecodeTextConvertsEachWidthToUtf8) {
       {"marked width 1 shorter than a mark", "ab", {1, false, true}, ""},
       {"width 1 bytes unchanged", "M\xFCller\xFF", {1, false, false}, "M\xFCller\xFF"},
       {"UTF-16BE with mark", Bytes({0xFE, 0xFF, 0x00, 0x41, 0x00, 0x42}), {2, false, true}, "AB"},
-      {"UTF-16LE with mark", Bytes({0xFF, 0xFE, 0x41, 0x00, 0xE4, 0x00, 0xAC, 0x20}),
-       {2, true, true}, "A\xC3\xA4\xE2\x82\xAC"},
-      {"UTF-16BE without mark", Bytes({0x00, 0x41, 0x00, 0x42, 0x00, 0x43}), {2, false, false},
+      {"UTF-16LE with mark",
+       Bytes({0xFF, 0xFE, 0x41, 0x00, 0xE4, 0x00, 0xAC, 0x20}),
+       {2, true, true},
+       "A\xC3\xA4\xE2\x82\xAC"},
+      {"UTF-16BE without mark",
+       Bytes({0x00, 0x41, 0x00, 0x42, 0x00, 0x43}),
+       {2, false, false},
        "ABC"},
       {"UTF-16 mark alone", Bytes({0xFF, 0xFE}), {2, true, true}, ""},
       {"UTF-16 of odd length", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), {2, true, true}, ""},
       {"UTF-16 empty", "", {2, true, false}, ""},
-      {"surrogate pair becomes four bytes", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}),
-       {2, true, true}, "\xF0\x9F\x98\x80"},
-      {"unpaired high surrogate at the end", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x3D, 0xD8}),
-       {2, true, true}, "A\xEF\xBF\xBD"},
-      {"lone low surrogate", Bytes({0x00, 0xDC, 0x41, 0x00}), {2, true, false},
-       "\xEF\xBF\xBD" "A"},
-      {"UTF-32LE with mark", Bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0, 0xE4, 0, 0, 0}),
-       {4, true, true}, "A\xC3\xA4"},
+      {"surrogate pair becomes four bytes",
+       Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}),
+       {2, true, true},
+       "\xF0\x9F\x98\x80"},
+      {"unpaired high surrogate at the end",
+       Bytes({0xFF, 0xFE, 0x41, 0x00, 0x3D, 0xD8}),
+       {2, true, true},
+       "A\xEF\xBF\xBD"},
+      {"lone low surrogate", Bytes({0x00, 0xDC, 0x5A, 0x00}), {2, true, false}, "\xEF\xBF\xBDZ"},
+      {"UTF-32LE with mark",
+       Bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0, 0xE4, 0, 0, 0}),
+       {4, true, true},
+       "A\xC3\xA4"},
       {"UTF-32BE without mark", Bytes({0, 0, 0, 0x41, 0, 0, 0, 0x42}), {4, false, false}, "AB"},
-      {"UTF-32 keeps only the low 16 bits", Bytes({0x00, 0x01, 0xF6, 0x00}), {4, false, false},
+      {"UTF-32 keeps only the low 16 bits",
+       Bytes({0x00, 0x01, 0xF6, 0x00}),
+       {4, false, false},
        "\xEF\x98\x80"},
       {"UTF-32 length not a multiple of 4", Bytes({0, 0, 0, 0x41, 0, 0}), {4, false, false}, ""},
   };
@@ -170,11 +200,12 @@ TEST(FWStringUtilsTest, Utf16LengthCountsCodeUnitsOfValidText) {
       {"two-byte", "\xC3\xA4", 1},
       {"three-byte", "\xE2\x82\xAC", 1},
       {"four-byte is a surrogate pair", "\xF0\x9F\x98\x80", 2},
-      {"mixed after a long run", std::string(13, 'a') + "\xC3\xA4" + std::string(9, 'b') +
-                                     "\xF0\x9F\x98\x80" + "c",
+      {"mixed after a long run",
+       std::string(13, 'a') + "\xC3\xA4" + std::string(9, 'b') + "\xF0\x9F\x98\x80" + "c",
        13 + 1 + 9 + 2 + 1},
-      {"boundaries", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
-                     "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+      {"boundaries",
+       "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+       "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
        1 + 1 + 1 + 1 + 1 + 1 + 1 + 2 + 2},
   };
   for (const Case& c : cases) {
@@ -219,7 +250,7 @@ TEST(FWStringUtilsTest, WideToUtf8PairsSurrogatesAndReplacesUnpairedOnes) {
       {"BMP", u"a\u00E4\u20AC", "a\xC3\xA4\xE2\x82\xAC"},
       {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
       {"high at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
-      {"high before a non-surrogate", u"\xD83D" u"b", "\xEF\xBF\xBD" "b"},
+      {"high before a non-surrogate", u"\xD83Dz", "\xEF\xBF\xBDz"},
       {"two highs then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {"low before high", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"zero unit", std::u16string(1, u'\0'), std::string(1, '\0')},
@@ -379,10 +410,9 @@ TEST(FWStringUtilsTest, FoldCaseAppliesFullFoldingOnly) {
   const Case cases[] = {
       {"empty", "", ""},
       {"ASCII", "Hello", "hello"},
-      {"sharp s folds to ss", "Stra\xC3\x9F" "e", "strasse"},
+      {"sharp s folds to ss", "Gro\xC3\x9F", "gross"},
       {"capital sharp s uses the full folding", "\xE1\xBA\x9E", "ss"},
-      {"dotted capital I uses the full folding, not the Turkic one", "\xC4\xB0",
-       "i\xCC\x87"},
+      {"dotted capital I uses the full folding, not the Turkic one", "\xC4\xB0", "i\xCC\x87"},
       {"ligature ffi", "\xEF\xAC\x83", "ffi"},
       {"final sigma", "\xCF\x82", "\xCF\x83"},
       {"characters above the BMP stay", "\xF0\x90\x90\x80", "\xF0\x90\x90\x80"},
@@ -395,7 +425,7 @@ TEST(FWStringUtilsTest, FoldCaseAppliesFullFoldingOnly) {
 }
 
 TEST(FWStringUtilsTest, EqualsFoldedComparesFoldedTexts) {
-  EXPECT_TRUE(EqualsFolded("STRASSE", "stra\xC3\x9F" "e"));
+  EXPECT_TRUE(EqualsFolded("GROSS", "gro\xC3\x9F"));
   EXPECT_TRUE(EqualsFolded("\xCE\xA3", "\xCF\x82"));
   EXPECT_TRUE(EqualsFolded("", ""));
   EXPECT_FALSE(EqualsFolded("a", "b"));
@@ -550,6 +580,12 @@ TEST(FWStringUtilsTest, SplitQuotedHonoursDoubleQuotes) {
       {"lines keep doubled quotes", "\"a\"\"b\"\n", '\n', {"\"a\"\"b\"", ""}},
       {"trailing empty lines", "a\n\n", '\n', {"a", "", ""}},
       {"CR stays in a line", "a\r\nb", '\n', {"a\r", "b"}},
+      {"long items",
+       std::string(20, 'a') + ",\"" + std::string(9, 'b') + "," + std::string(9, 'c') + "\"," +
+           std::string(7, 'd') + ",",
+       ',',
+       {std::string(20, 'a'), std::string(9, 'b') + "," + std::string(9, 'c'), std::string(7, 'd'),
+        ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -773,7 +809,8 @@ TEST(FWStringUtilsTest, TruncateNeverExceedsTheMaximum) {
 }
 
 TEST(FWStringUtilsTest, EscapeNonPrintableKeepsLineBreaks) {
-  EXPECT_EQ("a<09>b\r\n<7F><FF><00>~ ", EscapeNonPrintable(std::string("a\tb\r\n\x7F\xFF\0~ ", 10)));
+  EXPECT_EQ("a<09>b\r\n<7F><FF><00>~ ",
+            EscapeNonPrintable(std::string("a\tb\r\n\x7F\xFF\0~ ", 10)));
   EXPECT_EQ("", EscapeNonPrintable(""));
 }
 

@@ -1,5 +1,3 @@
-#include "FWThread.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 
 #include "FWException.h"
 #include "FWNotificationRecorder.h"
+#include "FWThread.h"
 
 namespace {
 
@@ -160,17 +159,11 @@ TEST(FWThread, FailingBodyStoresAndPublishesItsError) {
     int code;
     std::string message;
   } cases[] = {
-      {"framework exception",
-       [] { FW_THROW(FWEOperationFailed, "load", "parse error: x"); },
-       kFWEOperationFailed,
-       "load operation failed (parse error: x)"},
-      {"standard exception",
-       [] { throw std::runtime_error("out of luck"); },
-       kFWEUnhandledException,
-       "Unhandled exception (std::runtime_error out of luck)"},
-      {"other exception",
-       [] { throw 42; },
-       kFWEUnhandledException,
+      {"framework exception", [] { FW_THROW(FWEOperationFailed, "load", "parse error: x"); },
+       kFWEOperationFailed, "load operation failed (parse error: x)"},
+      {"standard exception", [] { throw std::runtime_error("out of luck"); },
+       kFWEUnhandledException, "Unhandled exception (std::runtime_error out of luck)"},
+      {"other exception", [] { throw 42; }, kFWEUnhandledException,
        "Unhandled exception (unspecified)"},
   };
   for (const auto& c : cases) {
@@ -210,10 +203,10 @@ TEST(FWThread, OperationsOnItsOwnThreadAreRefused) {
   thread.Run();
 
   EXPECT_EQ(1, thread.Wait());
-  EXPECT_EQ((std::vector<std::string>{"Operation Kill not available",
-                                      "Operation Detach not available",
-                                      "Operation Wait not available"}),
-            messages);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Operation Kill not available", "Operation Detach not available",
+                                "Operation Wait not available"}),
+      messages);
 }
 
 TEST(FWThread, KillStopsARunningBody) {

@@ -1,5 +1,3 @@
-#include "FWType.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,21 +6,19 @@
 
 #include "FWException.h"
 #include "FWStringConverter.h"
+#include "FWType.h"
 
 namespace {
 
-class FWTypeTest : public ::testing::Test {
- protected:
-  FWStringConverter converter{FWStringConverter::Mode::Fixed};
-};
+const FWStringConverter converter(FWStringConverter::Mode::Fixed);
 
-FWVariable<int> IntegerFrom(const std::string& text, const FWStringConverter& converter) {
+FWVariable<int> IntegerFrom(const std::string& text) {
   FWVariable<int> value(99);
   value.FromString(text, converter);
   return value;
 }
 
-FWVariable<bool> FlagFrom(const std::string& text, const FWStringConverter& converter) {
+FWVariable<bool> FlagFrom(const std::string& text) {
   FWVariable<bool> value(true);
   value.FromString(text, converter);
   return value;
@@ -42,7 +38,7 @@ std::string Comparisons(const FWBaseType& a, const FWBaseType& b) {
 
 }  // namespace
 
-TEST_F(FWTypeTest, IntegerFromString) {
+TEST(FWVariable, IntegerFromString) {
   const struct {
     const char* text;
     bool isNull;
@@ -63,7 +59,7 @@ TEST_F(FWTypeTest, IntegerFromString) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const FWVariable<int> value = IntegerFrom(c.text, converter);
+    const FWVariable<int> value = IntegerFrom(c.text);
     EXPECT_EQ(c.isNull, value.IsNull());
     if (!c.isNull) {
       EXPECT_EQ(c.value, value.GetValue());
@@ -71,30 +67,30 @@ TEST_F(FWTypeTest, IntegerFromString) {
   }
 }
 
-TEST_F(FWTypeTest, IntegerToString) {
+TEST(FWVariable, IntegerToString) {
   EXPECT_EQ("", FWVariable<int>().ToString(converter));
   EXPECT_EQ("0", FWVariable<int>(0).ToString(converter));
   EXPECT_EQ("1234567", FWVariable<int>(1234567).ToString(converter));
   EXPECT_EQ("-17", FWVariable<int>(-17).ToString(converter));
   EXPECT_EQ("-2147483648", FWVariable<int>(INT_MIN).ToString(converter));
-  EXPECT_EQ("", IntegerFrom("", converter).ToString(converter));
+  EXPECT_EQ("", IntegerFrom("").ToString(converter));
 }
 
-TEST_F(FWTypeTest, FlagFromAndToString) {
+TEST(FWVariable, FlagFromAndToString) {
   const struct {
     const char* text;
     bool isNull;
     bool value;
     const char* output;
   } cases[] = {
-      {"", true, false, ""},       {"Y", false, true, "true"},   {"yes", false, true, "true"},
-      {"true", false, true, "true"}, {"T", false, true, "true"}, {"1", false, true, "true"},
-      {"n", false, false, "false"}, {"0", false, false, "false"}, {"false", false, false, "false"},
+      {"", true, false, ""},         {"Y", false, true, "true"},   {"yes", false, true, "true"},
+      {"true", false, true, "true"}, {"T", false, true, "true"},   {"1", false, true, "true"},
+      {"n", false, false, "false"},  {"0", false, false, "false"}, {"false", false, false, "false"},
       {" 1", false, false, "false"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    const FWVariable<bool> value = FlagFrom(c.text, converter);
+    const FWVariable<bool> value = FlagFrom(c.text);
     EXPECT_EQ(c.isNull, value.IsNull());
     if (!c.isNull) {
       EXPECT_EQ(c.value, value.GetValue());
@@ -103,7 +99,7 @@ TEST_F(FWTypeTest, FlagFromAndToString) {
   }
 }
 
-TEST_F(FWTypeTest, VariableComparisons) {
+TEST(FWVariable, Comparisons) {
   const FWVariable<int> null;
   const FWVariable<int> one(1);
   const FWVariable<int> two(2);
@@ -131,7 +127,7 @@ TEST_F(FWTypeTest, VariableComparisons) {
   }
 }
 
-TEST_F(FWTypeTest, SetNullAndClone) {
+TEST(FWVariable, SetNullAndClone) {
   FWVariable<int> value(5);
   const std::unique_ptr<FWBaseType> copy = value.Clone();
   value.SetNull();
@@ -141,7 +137,7 @@ TEST_F(FWTypeTest, SetNullAndClone) {
   EXPECT_EQ("5", copy->ToString(converter));
 }
 
-TEST_F(FWTypeTest, StringIsNullWhenEmpty) {
+TEST(FWString, IsNullWhenEmpty) {
   FWString text("abc");
   EXPECT_FALSE(text.IsNull());
   EXPECT_EQ("abc", text.ToString(converter));
@@ -154,7 +150,7 @@ TEST_F(FWTypeTest, StringIsNullWhenEmpty) {
   EXPECT_EQ("", text);
 }
 
-TEST_F(FWTypeTest, StringComparisonsAreByteWise) {
+TEST(FWString, ComparisonsAreByteWise) {
   const FWString empty;
   const FWString lower("a");
   const FWString upper("B");
@@ -177,7 +173,7 @@ TEST_F(FWTypeTest, StringComparisonsAreByteWise) {
   }
 }
 
-TEST_F(FWTypeTest, StringComparedWithAnotherTypeThrowsBadCast) {
+TEST(FWString, ComparedWithAnotherTypeThrowsBadCast) {
   const FWString empty;
   const FWVariable<int> number(1);
   try {
@@ -191,7 +187,7 @@ TEST_F(FWTypeTest, StringComparedWithAnotherTypeThrowsBadCast) {
   EXPECT_THROW(empty.NotEqual(number), FWEBadCast);
 }
 
-TEST_F(FWTypeTest, VariantHoldsACopy) {
+TEST(FWVariant, HoldsACopy) {
   FWString original("text");
   FWVariant variant(original);
   original = "changed";
@@ -212,7 +208,7 @@ TEST_F(FWTypeTest, VariantHoldsACopy) {
   EXPECT_EQ("new", clone->ToString(converter));
 }
 
-TEST_F(FWTypeTest, VariantNullness) {
+TEST(FWVariant, Nullness) {
   EXPECT_TRUE(FWVariant().IsNull());
   EXPECT_EQ("", FWVariant().ToString(converter));
   EXPECT_TRUE(FWVariant(FWString()).IsNull());
@@ -225,7 +221,7 @@ TEST_F(FWTypeTest, VariantNullness) {
   EXPECT_EQ(nullptr, variant.GetHeld());
 }
 
-TEST_F(FWTypeTest, FromStringOnAnEmptyVariantThrowsCastFromNull) {
+TEST(FWVariant, FromStringWhenEmptyThrowsCastFromNull) {
   FWVariant variant;
   try {
     variant.FromString("1", converter);
@@ -235,7 +231,7 @@ TEST_F(FWTypeTest, FromStringOnAnEmptyVariantThrowsCastFromNull) {
   }
 }
 
-TEST_F(FWTypeTest, VariantComparisons) {
+TEST(FWVariant, Comparisons) {
   const FWVariant empty;
   const FWVariant nullText{FWString()};
   const FWVariant a{FWString("a")};
@@ -269,7 +265,7 @@ TEST_F(FWTypeTest, VariantComparisons) {
   }
 }
 
-TEST_F(FWTypeTest, VariantValueExtraction) {
+TEST(FWVariant, ValueExtraction) {
   EXPECT_EQ("a", FWVariant(FWString("a")).As<FWString>());
   EXPECT_EQ("", FWVariant(FWVariable<int>(1)).As<FWString>());
   EXPECT_EQ("", FWVariant().As<FWString>());

@@ -1,13 +1,13 @@
-#include "FWVersion.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "FWVersion.h"
 
 namespace {
 

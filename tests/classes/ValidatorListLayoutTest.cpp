@@ -229,8 +229,8 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
       {"a hyphen differs", "555-1234\n5551234\n", {"555-1234", "5551234"}, {100, 100}},
       {"locales differ", "Phone;Locale\n1;de\n1;en\n1;de\n", {"1", "1", "1"}, {100, 100, 316}},
       {"header only", "Phone\n", {}, {}},
-      {"no phone column: every number is empty", "a;DE\nb;DE\nc;AT\n", {"", "", ""},
-       {100, 316, 100}},
+      {"no phone column: every number is empty", "Name;Country\na;DE\nb;DE\nc;AT\n",
+       {"", "", ""}, {100, 316, 100}},
       {"without separator the line is taken as it is", "\"555\";x\n 555\n",
        {"\"555\";x", " 555"}, {100, 100}},
       {"fields are unquoted", "Phone;Country\n\"555;1\";DE\n\"5\"\"6\";DE\n", {"555;1", "5\"6"},
@@ -238,7 +238,7 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
       {"a later CR LF keeps its CR", "555\n556\r\n556\n", {"555", "556\r", "556"},
        {100, 100, 100}},
       {"UTF-16 with CR LF", Utf16(u"555\r\n555\r\n", true, true), {"555", "555"}, {100, 316}},
-      {"binary data is read line by line", std::string("\0\xFF\n\0\xFF\n", 6),
+      {"binary data is read line by line", std::string("\0\xFF\n\0\xFF\n\n", 7),
        {std::string("\0\xFF", 2), std::string("\0\xFF", 2)}, {100, 316}},
   };
   for (const Case& c : cases) {
@@ -250,9 +250,15 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
 }
 
 TEST_F(ValidatorListLayoutTest, ReadNumbersTakesColumnsOrTheListDefaults) {
+  // A layout as a job configuration gives it: lines may have fewer fields.
   std::string path = files.Write("list.txt", "Phone;Country;Locale\n1;de;fr\n2\n3;;\n");
   ValidatorListLayout layout;
-  layout.Analyze(path);
+  layout.lineBreak = "\n";
+  layout.header = true;
+  layout.separator = ';';
+  layout.phoneColumn = 0;
+  layout.countryCodeColumn = 1;
+  layout.localeColumn = 2;
   layout.countryCode = "AT";
   layout.locale = "de_AT";
   layout.mode = "x";
@@ -311,8 +317,8 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersUpdatesTheCounts) {
   layout.lineBreak = "\r\n";
   Records records;
   layout.ReadNumbers(path, records);
-  EXPECT_EQ(9u, layout.byteCount);
-  EXPECT_EQ(6u, layout.charCount);
+  EXPECT_EQ(8u, layout.byteCount);
+  EXPECT_EQ(5u, layout.charCount);
   EXPECT_EQ(2, layout.lineCount);
   EXPECT_EQ((std::vector<std::string>{"1", "2"}), Numbers(records));
 
@@ -361,7 +367,7 @@ TEST_F(ValidatorListLayoutTest, JobConfigurationOfOtherLayouts) {
        "#LocaleColumn=\"-1\"\n"},
       {"Windows-1252 with Mac line breaks", "Tel\tLocale\rM\xFCller\tde\r",
        "#S1#\nFileType=\"text/csv\"\nCharsetMessage=\"file contains non-Unicode characters\"\n"
-       "LineBreak=\"Mac\"\nHeader=\"true\"\nByteCount=\"22\"\nCharCount=\"0\"\nLineCount=\"2\"\n"
+       "LineBreak=\"Mac\"\nHeader=\"true\"\nByteCount=\"21\"\nCharCount=\"0\"\nLineCount=\"2\"\n"
        "#CountryCode=\"US\"\n#Locale=\"en\"\n#Mode=\"e\"\nSeparator=\"<TAB>\"\n"
        "PhoneColumn=\"1\"\n#CountryCodeColumn=\"-1\"\nLocaleColumn=\"2\"\n"},
       {"empty file", "",
@@ -534,33 +540,38 @@ TEST_F(ValidatorListLayoutTest, ViewTextCases) {
   };
   const std::string labels =
       "Status,Line Type,Format National,Format International,Country,Location";
+  const std::string semicolonLabels =
+      "Status;Line Type;Format National;Format International;Country;Location";
   const Case cases[] = {
       {"one column without header", "555\n556\n", "555,UNKNOWN,,,,,\n556,UNKNOWN,,,,,"},
       {"one column with header", "Phone\n555\n", "Phone," + labels + "\n555,UNKNOWN,,,,,"},
       {"quotes of a one-column list are removed", "\"555\"\n\"5\"\"6\"\n\"5,7\"\n",
        "555,UNKNOWN,,,,,\n\"5\"\"6\",UNKNOWN,,,,,\n\"5,7\",UNKNOWN,,,,,"},
-      {"a one-column header line stays as it is", "\"Phone\"\n1\n",
-       "\"\"\"Phone\"\"\"," + labels + "\n1,UNKNOWN,,,,,"},
+      {"a quoted first line names no column", "\"Phone\"\n1\n",
+       "Phone,UNKNOWN,,,,,\n1,UNKNOWN,,,,,"},
       {"an accented letter or a TAB is quoted", "Phone;Name\n1;M\xC3\xBCller\n2;a\tb\n",
        "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\n"
        "1;\"M\xC3\xBCller\";UNKNOWN;;;;;\n2;\"a\tb\";UNKNOWN;;;;;"},
-      {"DOS line breaks between lines, none after the last", "1;DE\r\n2;DE\r\n",
-       "1;DE;UNKNOWN;;;;;\r\n2;DE;UNKNOWN;;;;;"},
+      {"DOS line breaks between lines, none after the last", "Phone;Country\r\n1;DE\r\n2;DE\r\n",
+       "Phone;Country;" + semicolonLabels + "\r\n1;DE;UNKNOWN;;;;;\r\n2;DE;UNKNOWN;;;;;"},
+      {"without a phone column all numbers are empty, hence duplicates", "1;DE\n2;DE\n",
+       "1;DE;UNKNOWN;;;;;\n2;DE;DUPLICATE;;;;;"},
       {"Mac line breaks", "1\r2\r", "1,UNKNOWN,,,,,\r2,UNKNOWN,,,,,"},
       {"UTF-16 is saved as UTF-8", Utf16(u"Phone;Name\r\n1;\u00C4\r\n", true, true),
        "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\r"
        "1;\"\xC3\x84\";UNKNOWN;;;;;"},
-      {"Windows-1252 keeps its bytes", "1;M\xFCller\n2;x\n",
-       "1;\"M\xFCller\";UNKNOWN;;;;;\n2;x;UNKNOWN;;;;;"},
+      {"Windows-1252 keeps its bytes", "Phone;Name\n1;M\xFCller\n2;x\n",
+       "Phone;Name;" + semicolonLabels + "\n1;\"M\xFCller\";UNKNOWN;;;;;\n2;x;UNKNOWN;;;;;"},
       {"an empty file", "", ""},
       {"a header only", "Phone;Country\n",
        "Phone;Country;Status;Line Type;Format National;Format International;Country;Location"},
-      {"fields with quotes are re-quoted", "a,b\n\"x,y\",\"q\"\"r\"\n",
-       "a,b,UNKNOWN,,,,,\n\"x,y\",\"q\"\"r\",UNKNOWN,,,,,"},
-      {"a tab-separated list keeps its separator", "1\tDE\n2\tAT\n",
-       "1\tDE\tUNKNOWN\t\t\t\t\t\n2\tAT\tUNKNOWN\t\t\t\t\t"},
-      {"quoted lines over two physical lines", "\"a\nb\";1\nc;2\n",
-       "\"a\nb\";1;UNKNOWN;;;;;\nc;2;UNKNOWN;;;;;"},
+      {"fields with quotes are re-quoted", "Phone,b\n\"x,y\",\"q\"\"r\"\n",
+       "Phone,b," + labels + "\n\"x,y\",\"q\"\"r\",UNKNOWN,,,,,"},
+      {"a tab-separated list keeps its separator", "Phone\tCountry\n1\tDE\n2\tAT\n",
+       "Phone\tCountry\tStatus\tLine Type\tFormat National\tFormat International\tCountry\t"
+       "Location\n1\tDE\tUNKNOWN\t\t\t\t\t\n2\tAT\tUNKNOWN\t\t\t\t\t"},
+      {"quoted lines over two physical lines", "Phone;x\n\"a\nb\";1\nc;2\n",
+       "Phone;x;" + semicolonLabels + "\n\"a\nb\";1;UNKNOWN;;;;;\nc;2;UNKNOWN;;;;;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,3 @@
-#include "ValidatorProductInformation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "FWURL.h"
 #include "FWVersion.h"
+#include "ValidatorProductInformation.h"
 
 namespace {
 
@@ -50,10 +49,11 @@ TEST(ValidatorProductInformation, UpdateURLIsHttpsWithoutQuery) {
 
 TEST(ValidatorProductInformation, CompanyBlockIsStoredExpanded) {
   const FWVersion version(ProductData("Tarnwick"), &AddProductInformation);
-  EXPECT_EQ("<html><body LINK=\"#8DC321\"><p>Copyright (C) Maker<br>"
-            "Web: <a href=\"http://" + kHost + "/\">" + kHost + "</a><br>"
-            "Support: <a href=\"mailto:" + kSupportAddress + "\">" + kSupportAddress +
-                "</a></p></body></html>",
+  const std::string webLink = "<a href=\"http://" + kHost + "/\">" + kHost + "</a>";
+  const std::string mailLink =
+      "<a href=\"mailto:" + kSupportAddress + "\">" + kSupportAddress + "</a>";
+  EXPECT_EQ("<html><body LINK=\"#8DC321\"><p>Copyright (C) Maker<br>Web: " + webLink +
+                "<br>Support: " + mailLink + "</p></body></html>",
             Variable(version, "CompanyHTML"));
 }
 

@@ -69,16 +69,18 @@ StringList ReferenceLines(const std::string& text) {
 
 }  // namespace
 
-TEST(ValidatorText, LinesMatchQuotedSplitWithoutTrailingEmptyLines) {
+TEST(ValidatorText, LineEndsMatchQuotedSplitWithoutTrailingEmptyLines) {
   for (const std::string& text : AllTexts()) {
     SCOPED_TRACE(testing::PrintToString(text));
-    ValidatorText::Lines lines(text);
     StringList got;
-    std::string_view line;
-    while (lines.Next(line)) got.emplace_back(line);
+    size_t start = 0;
+    for (size_t end : ValidatorText::LineEnds(text)) {
+      ASSERT_LE(start, end);
+      ASSERT_LE(end, text.size());
+      got.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
     EXPECT_EQ(ReferenceLines(text), got);
-    EXPECT_EQ(got.size(), lines.Count());
-    EXPECT_FALSE(lines.Next(line));
   }
 }
 
@@ -94,10 +96,9 @@ TEST(ValidatorText, FieldsMatchQuotedSplit) {
       std::vector<std::string_view> fields = {"stale"};
       ValidatorText::SplitFields(text, separator, fields);
       StringList got;
-      std::string unquoted = "stale";
+      std::string buffer = "stale";
       for (std::string_view field : fields) {
-        ValidatorText::UnquoteField(field, unquoted);
-        got.push_back(unquoted);
+        got.emplace_back(ValidatorText::UnquoteField(field, buffer));
       }
       EXPECT_EQ(expected, got);
     }

@@ -2,8 +2,8 @@
 // A subscriber for tests that records every notification it receives with
 // its publisher. Safe to read while a publisher on another thread delivers.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>

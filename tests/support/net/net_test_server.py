@@ -89,41 +89,44 @@ ROUTES = {
     "/longline": [b"HTTP/1.0 200 OK\r\nX-Long: " + b"a" * 200000, HOLD],
     "/manyheaders": [endless(b"HTTP/1.0 200 OK\r\n", b"X-Header: value\r\n" * 64)],
     "/endless": [endless(b"HTTP/1.0 200 OK\r\n\r\n", b"x" * 16384)],
+    "/tlsoff": [b"switching\n", "close-notify", b"plain", HOLD],
     "/stall": [HOLD],
+    "/shortbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), "abrupt"],
     "/stallbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), HOLD],
 }
 
 
-def openssl(*arguments):
+def openssl(*commands):
+    """Runs the openssl commands side by side and waits for all of them."""
     quiet = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
-    pid = os.posix_spawnp("openssl", ["openssl"] + list(arguments), os.environ,
-                          file_actions=quiet)
-    if os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]) != 0:
-        sys.exit("openssl " + " ".join(arguments) + " failed")
+    started = [(os.posix_spawnp("openssl", ["openssl"] + arguments, os.environ,
+                                file_actions=quiet), arguments) for arguments in commands]
+    for pid, arguments in started:
+        if os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]) != 0:
+            sys.exit("openssl " + " ".join(arguments) + " failed")
 
 
 def make_certificates(directory):
     def path(name):
         return os.path.join(directory, name)
 
-    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    openssl("req", "-x509", *key, "-keyout", path("ca.key"), "-out", path("ca.pem"),
-            "-days", "2", "-subj", "/CN=Tarnwick Test CA",
-            "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    def certificate(name, subject, *extensions, signed=True):
+        arguments = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-days", "2", "-subj", "/CN=" + subject,
+                     "-keyout", path(name + ".key"), "-out", path(name + ".pem")]
+        if signed:
+            arguments += ["-CA", path("ca.pem"), "-CAkey", path("ca.key")]
+        for extension in extensions:
+            arguments += ["-addext", extension]
+        return arguments
 
-    def signed(name, names):
-        openssl("req", "-new", *key, "-keyout", path(name + ".key"), "-out", path(name + ".csr"),
-                "-subj", "/CN=" + name, "-addext", "subjectAltName=" + names)
-        openssl("x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.pem"),
-                "-CAkey", path("ca.key"), "-set_serial", str(int.from_bytes(os.urandom(8), "big")),
-                "-days", "2", "-copy_extensions", "copy", "-out", path(name + ".pem"))
-
-    signed("server", "DNS:localhost,IP:127.0.0.1,IP:::1")
-    signed("wronghost", "DNS:wrong-host.invalid")
-    openssl("req", "-x509", *key, "-keyout", path("selfsigned.key"),
-            "-out", path("selfsigned.pem"), "-days", "2", "-subj", "/CN=localhost",
-            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1")
+    leaf = "basicConstraints=critical,CA:FALSE"
+    openssl(certificate("ca", "Tarnwick Test CA", "basicConstraints=critical,CA:TRUE",
+                        "keyUsage=critical,keyCertSign,cRLSign", signed=False))
+    openssl(certificate("server", "server", leaf, "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"),
+            certificate("wronghost", "wronghost", leaf, "subjectAltName=DNS:wrong-host.invalid"),
+            certificate("selfsigned", "localhost", leaf,
+                        "subjectAltName=DNS:localhost,IP:127.0.0.1", signed=False))
     return path
 
 

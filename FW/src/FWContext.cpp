@@ -1,0 +1,3 @@
+#include "FWContext.h"
+
+FWContext::~FWContext() = default;

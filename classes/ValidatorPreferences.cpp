@@ -1,0 +1,112 @@
+#include "ValidatorPreferences.h"
+
+#include "FWClass.h"
+#include "FWFile.h"
+#include "FWIniParser.h"
+#include "FWParsedContext.h"
+#include "FWSocket.h"
+#include "FWVersion.h"
+
+namespace {
+
+constexpr const char* kClassName = "ValidatorPreferences";
+// The version of the preferences file format.
+constexpr const char* kFileVersion = "3.0";
+
+std::string ProductName() { return FWVersion::Instance().Lookup("ProductName").second; }
+
+}  // namespace
+
+// ---- ValidatorPreferences ----
+
+ValidatorPreferences::ValidatorPreferences()
+    : checkForUpdatesProxy(FWSocketSystem::Instance().SystemProxy()),
+      filePath(FWFile::SpecialFolder(FWFile::kFolderDesktop)) {}
+
+std::unique_ptr<FWObject> ValidatorPreferences::NewInstance() const {
+  return std::make_unique<ValidatorPreferences>();
+}
+
+std::unique_ptr<FWObject> ValidatorPreferences::Clone() const {
+  return std::make_unique<ValidatorPreferences>(*this);
+}
+
+void ValidatorPreferences::Assign(const FWObject& other) {
+  const auto& o = FWObjectCast<ValidatorPreferences>(other, kClassName);
+  if (&o == this) return;
+  FWObject::Assign(o);
+  checkForUpdatesProxy = o.checkForUpdatesProxy;
+  filePath = o.filePath;
+  mainFormHeight = o.mainFormHeight;
+  mainFormWidth = o.mainFormWidth;
+  state = o.state;
+  tipIndex = o.tipIndex;
+}
+
+bool ValidatorPreferences::Equals(const FWObject& other) const {
+  const auto& o = FWObjectCast<ValidatorPreferences>(other, kClassName);
+  return FWObject::Equals(o) && checkForUpdatesProxy.Equal(o.checkForUpdatesProxy) &&
+         filePath.Equal(o.filePath) && mainFormHeight.Equal(o.mainFormHeight) &&
+         mainFormWidth.Equal(o.mainFormWidth) && state.Equal(o.state) &&
+         tipIndex.Equal(o.tipIndex);
+}
+
+const FWObject* ValidatorPreferences::CastFrom(const FWObject* object) const {
+  return dynamic_cast<const ValidatorPreferences*>(object);
+}
+
+FWObject* ValidatorPreferences::CastFrom(FWObject* object) const {
+  return dynamic_cast<ValidatorPreferences*>(object);
+}
+
+FWClass* ValidatorPreferences::GetClass() const {
+  return FWTypedClass<ValidatorPreferences>::Instance();
+}
+
+// ---- The file ----
+
+std::string PreferencesFolderPath() {
+  return FWFile::WithSeparator(FWFile::SpecialFolder(FWFile::kFolderAppData), FWFile::Separator) +
+         ProductName() + FWFile::Separator;
+}
+
+std::string PreferencesFilePath() { return PreferencesFolderPath() + ProductName() + ".ini"; }
+
+// ---- Preferences ----
+
+Preferences& Preferences::Instance() {
+  static Preferences instance(PreferencesFilePath());
+  return instance;
+}
+
+Preferences::Preferences(const std::string& path) {
+  FWClass* cls = FWClassRegistry::FindClass(kClassName);
+  FW_CHECK(cls != nullptr);
+  cursor.SetClass(cls);
+
+  auto context = std::make_unique<FWParsedContext>(std::make_unique<FWIniParser>(kFileVersion));
+  context->SetPath(path, false);
+  cursor.SetContext(std::move(context));
+  cursor.Open();
+  // Without stored preferences the defaults are written at once.
+  if (cursor.IsAtEnd()) {
+    cursor.Edit();
+    cursor.Post();
+  }
+  Current();
+  updateCheckPending = true;
+}
+
+ValidatorPreferences& Preferences::Current() {
+  return cursor.GetCurrent<ValidatorPreferences>(kClassName);
+}
+
+ValidatorPreferences& Preferences::BeginChange() {
+  if (!cursor.IsEditing()) cursor.Update();
+  return Current();
+}
+
+void Preferences::Save() {
+  BeginChange();
+  cursor.Post();
+}

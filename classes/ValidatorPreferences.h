@@ -1,0 +1,97 @@
+#pragma once
+// ValidatorPreferences: the program's persistent settings, one reflective
+// object (FWObject.h) stored in Tarnwick.ini under the user's
+// application-data folder. The class and its members are registered with the
+// class registry by RegisterPreferencesClass (ValidatorReflection.h); the
+// INI file then holds only the members that differ from a default object.
+//
+// Preferences is the process-wide holder: on first use it loads the file
+// through a list cursor (FWObjectCursor.h), writing a fresh file when there
+// is none, and keeps the cursor and the current object for the whole run.
+//
+// Thread rules: the main thread creates, reads and writes the preferences.
+
+#include <memory>
+#include <string>
+
+#include "FWObject.h"
+#include "FWObjectCursor.h"
+#include "FWType.h"
+
+class ValidatorPreferences : public FWObject {
+ public:
+  // The defaults: the system's HTTP proxy, the user's desktop folder, a
+  // window of 640 by 496 pixels, no state and tip 0.
+  ValidatorPreferences();
+
+  std::unique_ptr<FWObject> NewInstance() const override;
+  std::unique_ptr<FWObject> Clone() const override;
+  // Another class throws FWEBadCast ("ValidatorPreferences").
+  void Assign(const FWObject& other) override;
+  bool Equals(const FWObject& other) const override;
+  const FWObject* CastFrom(const FWObject* object) const override;
+  FWObject* CastFrom(FWObject* object) const override;
+  FWClass* GetClass() const override;
+
+  // The HTTP proxy of the update check as host[:port]; empty for none.
+  FWString GetCheckForUpdatesProxy() const { return checkForUpdatesProxy; }
+  void SetCheckForUpdatesProxy(const FWString& value) { checkForUpdatesProxy = value; }
+  // The folder of the last list, with a trailing separator.
+  FWString GetFilePath() const { return filePath; }
+  void SetFilePath(const FWString& value) { filePath = value; }
+  // The main window's size in pixels.
+  FWVariable<int> GetMainFormHeight() const { return mainFormHeight; }
+  void SetMainFormHeight(const FWVariable<int>& value) { mainFormHeight = value; }
+  FWVariable<int> GetMainFormWidth() const { return mainFormWidth; }
+  void SetMainFormWidth(const FWVariable<int>& value) { mainFormWidth = value; }
+  // Kept in the file; nothing reads them.
+  FWVariable<int> GetState() const { return state; }
+  void SetState(const FWVariable<int>& value) { state = value; }
+  FWVariable<int> GetTipIndex() const { return tipIndex; }
+  void SetTipIndex(const FWVariable<int>& value) { tipIndex = value; }
+
+ private:
+  FWString checkForUpdatesProxy;
+  FWString filePath;
+  FWVariable<int> mainFormHeight{496};
+  FWVariable<int> mainFormWidth{640};
+  FWVariable<int> state;
+  FWVariable<int> tipIndex{0};
+};
+
+// The folder of the preferences file: the application-data folder followed
+// by the product name and a separator (~/.config/Tarnwick/).
+std::string PreferencesFolderPath();
+// The preferences file: PreferencesFolderPath, the product name and ".ini".
+std::string PreferencesFilePath();
+
+// The process-wide preferences holder.
+class Preferences {
+ public:
+  // The holder of the preferences file, loaded on first use; the class must
+  // be registered before. A file that cannot be loaded throws the "load"
+  // failure, and the next call tries again.
+  static Preferences& Instance();
+
+  // Loads the file at path, which need not exist: without preferences in it
+  // a default object is inserted and the file written at once.
+  explicit Preferences(const std::string& path);
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  // The current preferences.
+  ValidatorPreferences& Current();
+  // Puts the cursor into update mode unless an edit is open already and
+  // answers the preferences to change; Save writes the change.
+  ValidatorPreferences& BeginChange();
+  // Posts the preferences, which writes the file; throws the "save" failure.
+  void Save();
+  FWObjectCursor& Cursor() { return cursor; }
+
+  // Set when the preferences are loaded; the main window clears it when it
+  // starts the automatic update check.
+  bool updateCheckPending = false;
+
+ private:
+  FWListCursor cursor;
+};

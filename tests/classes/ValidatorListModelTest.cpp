@@ -1,0 +1,228 @@
+#include "ValidatorListModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ValidatorListFiles.h"
+
+namespace {
+
+// One line per row of the current view: label, Result, Country, Phone Number.
+std::vector<std::string> Grid(const ValidatorListModel& model) {
+  std::vector<std::string> rows;
+  for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+    rows.push_back(model.GetRowLabelValue(row) + "|" + model.GetValue(row, 0) + "|" +
+                   model.GetValue(row, 1) + "|" + model.GetValue(row, 2));
+  }
+  return rows;
+}
+
+class ValidatorListModelTest : public testing::Test {
+ protected:
+  ValidatorListFiles::Folder files;
+  ValidatorListModel model;
+};
+
+}  // namespace
+
+TEST_F(ValidatorListModelTest, BeforeAnyList) {
+  EXPECT_EQ(0, model.GetNumberRows());
+  EXPECT_EQ(3, model.GetNumberCols());
+  EXPECT_EQ("Result", model.GetColLabelValue(0));
+  EXPECT_EQ("Country", model.GetColLabelValue(1));
+  EXPECT_EQ("Phone Number", model.GetColLabelValue(2));
+  EXPECT_EQ("<unknown>", model.GetColLabelValue(3));
+  EXPECT_EQ("<unknown>", model.GetColLabelValue(-1));
+  EXPECT_EQ("", model.GetStatisticsText());
+  EXPECT_EQ("", model.GetViewText());
+  EXPECT_EQ("", model.GetValue(0, 0));
+  EXPECT_EQ("", model.GetRowLabelValue(0));
+  EXPECT_TRUE(model.IsEmptyCell(0, 2));
+}
+
+TEST_F(ValidatorListModelTest, ViewsOfFiveNumbersWhereTheFourthRepeatsTheSecond) {
+  model.Load(files.Write("five.txt", "555-0001\n555-0002\n555-0003\n555-0002\n555-0005\n"));
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||555-0001",
+                                      "2|Need Online Validate||555-0002",
+                                      "3|Need Online Validate||555-0003", "4|Duplicate||555-0002",
+                                      "5|Need Online Validate||555-0005"}),
+            Grid(model));
+
+  model.ShowDuplicates();
+  EXPECT_EQ((std::vector<std::string>{"4|Duplicate||555-0002"}), Grid(model));
+  EXPECT_EQ("555-0002,DUPLICATE,,,,,", model.GetViewText());
+
+  model.ShowNeedValidate();
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||555-0001",
+                                      "2|Need Online Validate||555-0002",
+                                      "3|Need Online Validate||555-0003",
+                                      "5|Need Online Validate||555-0005"}),
+            Grid(model));
+  EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 4}), model.GetViewRows());
+
+  model.ShowBadNumbers();
+  EXPECT_EQ(0, model.GetNumberRows());
+  EXPECT_EQ("", model.GetViewText());
+
+  model.ShowAll();
+  EXPECT_EQ(5, model.GetNumberRows());
+}
+
+TEST_F(ValidatorListModelTest, CellsOfAListWithHeaderAndCountries) {
+  model.Load(files.Write("list.csv", "Country;Phone\r\nuk;+44 20 1\r\nDEU;+49 30 2\r\nAT;\r\n"));
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate|GB|+44 20 1",
+                                      "2|Need Online Validate|DE|+49 30 2",
+                                      "3|Need Online Validate|AT|"}),
+            Grid(model));
+  EXPECT_TRUE(model.IsEmptyCell(2, 2));
+  EXPECT_FALSE(model.IsEmptyCell(2, 1));
+  EXPECT_EQ("", model.GetValue(0, 3));
+  EXPECT_EQ("", model.GetValue(0, -1));
+  EXPECT_EQ("", model.GetValue(3, 0)) << "past the last row";
+  EXPECT_EQ("", model.GetValue(-1, 0));
+  EXPECT_EQ("", model.GetRowLabelValue(3));
+  EXPECT_EQ("", model.GetRowLabelValue(-1));
+}
+
+TEST_F(ValidatorListModelTest, ResultTexts) {
+  struct Case {
+    int32_t status;
+    const char* text;
+  };
+  const Case cases[] = {{100, "Need Online Validate"}, {200, "Need Online Validate"},
+                        {299, "Need Online Validate"}, {311, "INTERNAL_ERROR"},
+                        {316, "Duplicate"},            {400, "Invalid"},
+                        {999, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(c.text, ValidatorListModel::ResultText(c.status));
+  }
+}
+
+TEST_F(ValidatorListModelTest, StatisticsOfAHundredNumbersWithThreeRepeats) {
+  std::string list = "Phone;Country\r\n";
+  for (int i = 0; i < 100; ++i) {
+    int number = i < 97 ? i : i - 50;  // the last three repeat earlier numbers
+    list += "+49 30 " + std::to_string(1000 + number) + ";DE\r\n";
+  }
+  ASSERT_EQ(1615u, list.size());
+  model.Load(files.Write("hundred.csv", list));
+  EXPECT_EQ(
+      "FileType:  \ttext/csv; charset=us-ascii\n"
+      "LineBreak:  \tDOS\n"
+      "CSV-Header:\ttrue\n"
+      "ByteCount:  \t1615\n"
+      "CharCount:  \t1514\n"
+      "LineCount:  \t101\n"
+      "Separator:  \t;\n"
+      "PhoneColumn:  \t1\n"
+      "CountryColumn:\t2\n"
+      "Bad Addresses:\t0 Lines\n"
+      "Duplicates:\t3 Lines\n"
+      "Need Validate:\t97 Lines\n",
+      model.GetStatisticsText());
+  EXPECT_EQ(100, model.GetNumberRows());
+  EXPECT_EQ("100", model.GetRowLabelValue(99)) << "labels count the numbers, not the header";
+}
+
+TEST_F(ValidatorListModelTest, StatisticsOfAnEmptyOrMissingFile) {
+  const std::string expected =
+      "FileType:  \ttext/plain; charset=us-ascii\n"
+      "LineBreak:  \tUnix\n"
+      "CSV-Header:\tfalse\n"
+      "ByteCount:  \t0\n"
+      "CharCount:  \t0\n"
+      "LineCount:  \t0\n"
+      "Bad Addresses:\t0 Lines\n"
+      "Duplicates:\t0 Lines\n"
+      "Need Validate:\t0 Lines\n";
+  for (const std::string& path : {files.Write("empty.txt", ""), files.Path("missing.txt")}) {
+    SCOPED_TRACE(path);
+    model.Load(path);
+    EXPECT_EQ(expected, model.GetStatisticsText());
+    EXPECT_EQ(0, model.GetNumberRows());
+    EXPECT_TRUE(model.GetRecords().empty());
+    EXPECT_EQ(path, model.GetFilePath());
+  }
+}
+
+TEST_F(ValidatorListModelTest, StatisticsOfAnEightBitListWithLocale) {
+  model.Load(files.Write("list.txt", "Tel\tLocale\nM\xFCller\tde\n"));
+  EXPECT_EQ(
+      "FileType:  \ttext/csv\n"
+      "CharsetMessage:  \tfile contains non-Unicode characters\n"
+      "LineBreak:  \tUnix\n"
+      "CSV-Header:\ttrue\n"
+      "ByteCount:  \t21\n"
+      "CharCount:  \t0\n"
+      "LineCount:  \t2\n"
+      "Separator:  \t<TAB>\n"
+      "PhoneColumn:  \t1\n"
+      "LocaleColumn:  \t2\n"
+      "Bad Addresses:\t0 Lines\n"
+      "Duplicates:\t0 Lines\n"
+      "Need Validate:\t1 Lines\n",
+      model.GetStatisticsText());
+}
+
+TEST_F(ValidatorListModelTest, RowLabelsCountDataLinesAfterAHeader) {
+  model.Load(files.Write("list.txt", "Phone\n1\n2\n1\n"));
+  model.ShowDuplicates();
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||1"}), Grid(model));
+  EXPECT_EQ("Phone,Status,Line Type,Format National,Format International,Country,Location\n"
+            "1,DUPLICATE,,,,,",
+            model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
+  std::string path = files.Write("list.txt", "1\n2\n2\n");
+  model.Load(path);
+  EXPECT_EQ("1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n2,DUPLICATE,,,,,", model.GetViewText());
+  files.Write("list.txt", "1\n2\n2\n3\n");
+  model.ShowAll();
+  EXPECT_EQ(3, model.GetNumberRows());
+  EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
+  EXPECT_EQ("", model.GetViewText());
+
+  // Back as it was, the view works again without reloading.
+  files.Write("list.txt", "1\n2\n2\n");
+  model.ShowDuplicates();
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
+}
+
+TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {
+  model.Load(files.Write("a.txt", "Phone;Country\n1;DE\n1;DE\n"));
+  model.ShowDuplicates();
+  model.Load(files.Write("b.txt", "7\n"));
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||7"}), Grid(model));
+  EXPECT_EQ(1u, model.GetRecords().size());
+  EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
+  std::string job = files.Write("data.job", "a\nb\nb\n");
+  model.Load(job);
+  // Without a configuration the view text is empty: rows without cells.
+  EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
+  EXPECT_NE(std::string::npos, model.GetStatisticsText().find("Duplicates:\t1 Lines\n"));
+
+  files.Write("data.jcf",
+              "#S1#\nLineBreak=\"Unix\"\nHeader=\"true\"\nSeparator=\";\"\nPhoneColumn=\"2\"\n");
+  files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
+  model.ShowDuplicates();
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||b"}), Grid(model));
+  EXPECT_EQ("Name;Phone;Status;Line Type;Format National;Format International;Country;Location\n"
+            "z;2;DUPLICATE;;;;;",
+            model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, CountMatches) {
+  model.Load(files.Write("list.txt", "1\n2\n1\n1\n"));
+  EXPECT_EQ((std::vector<uint32_t>{2, 3}),
+            model.CountMatches(ValidatorPhoneNumberDuplicateSelector()));
+  EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3}),
+            model.CountMatches(ValidatorPhoneNumberStatusSelector()));
+  EXPECT_TRUE(model.CountMatches(ValidatorPhoneNumberBadAddressSelector()).empty());
+}

@@ -1,0 +1,252 @@
+#include "TarnwickCli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "FWFileTestSupport.h"
+
+using FWFileTestSupport::ReadBytes;
+using FWFileTestSupport::TempFolder;
+using FWFileTestSupport::WriteBytes;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result RunCli(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunTarnwickCli(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A semicolon list with a header, DOS line breaks and one repeated number.
+const char kList[] =
+    "Phone;Country\r\n"
+    "555-1234;DE\r\n"
+    "555-9876;US\r\n"
+    "555-1234;DE\r\n";
+
+class TarnwickCliTest : public testing::Test {
+ protected:
+  void SetUp() override { WriteBytes(list, kList); }
+
+  TempFolder temp;
+  std::string list = temp / "list.csv";
+};
+
+}  // namespace
+
+TEST_F(TarnwickCliTest, StatsPrintsTheStatisticsText) {
+  const Result result = RunCli({"stats", list});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ(
+      "FileType:  \ttext/csv; charset=us-ascii\n"
+      "LineBreak:  \tDOS\n"
+      "CSV-Header:\ttrue\n"
+      "ByteCount:  \t54\n"
+      "CharCount:  \t50\n"
+      "LineCount:  \t4\n"
+      "Separator:  \t;\n"
+      "PhoneColumn:  \t1\n"
+      "CountryColumn:\t2\n"
+      "Bad Addresses:\t0 Lines\n"
+      "Duplicates:\t1 Lines\n"
+      "Need Validate:\t2 Lines\n",
+      result.out);
+}
+
+TEST_F(TarnwickCliTest, JobconfigPrintsTheConfigurationText) {
+  const Result result = RunCli({"jobconfig", list});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(
+      "#S1#\n"
+      "FileType=\"text/csv; charset=us-ascii\"\n"
+      "LineBreak=\"DOS\"\n"
+      "Header=\"true\"\n"
+      "ByteCount=\"54\"\n"
+      "CharCount=\"50\"\n"
+      "LineCount=\"4\"\n"
+      "#CountryCode=\"US\"\n"
+      "#Locale=\"en\"\n"
+      "#Mode=\"e\"\n"
+      "Separator=\";\"\n"
+      "PhoneColumn=\"1\"\n"
+      "CountryCodeColumn=\"2\"\n"
+      "#LocaleColumn=\"-1\"\n",
+      result.out);
+}
+
+TEST_F(TarnwickCliTest, ViewWritesTheViewTextOfEachView) {
+  const char kLabels[] = "Phone;Country;Status;Line Type;Format National;"
+                         "Format International;Country;Location";
+  struct Case {
+    const char* view;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"all", std::string(kLabels) + "\r\n555-1234;DE;UNKNOWN;;;;;\r\n555-9876;US;UNKNOWN;;;;;" +
+                  "\r\n555-1234;DE;DUPLICATE;;;;;"},
+      {"bad", kLabels},
+      {"duplicates", std::string(kLabels) + "\r\n555-1234;DE;DUPLICATE;;;;;"},
+      {"validate",
+       std::string(kLabels) + "\r\n555-1234;DE;UNKNOWN;;;;;\r\n555-9876;US;UNKNOWN;;;;;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    const Result toStdout = RunCli({"view", c.view, list});
+    EXPECT_EQ(0, toStdout.status);
+    EXPECT_EQ(c.text, toStdout.out);
+    EXPECT_EQ(c.text, RunCli({"view", c.view, list, "-o", "-"}).out);
+
+    const std::string out = temp / (std::string(c.view) + ".csv");
+    const Result toFile = RunCli({"view", c.view, list, "-o", out});
+    EXPECT_EQ(0, toFile.status);
+    EXPECT_EQ("", toFile.out);
+    EXPECT_EQ(c.text, ReadBytes(out));
+  }
+}
+
+TEST_F(TarnwickCliTest, RowsPrintTheGridOfTheView) {
+  EXPECT_EQ(
+      "1\tNeed Online Validate\tDE\t555-1234\n"
+      "2\tNeed Online Validate\tUS\t555-9876\n"
+      "3\tDuplicate\tDE\t555-1234\n",
+      RunCli({"rows", "all", list}).out);
+  EXPECT_EQ("3\tDuplicate\tDE\t555-1234\n", RunCli({"rows", "duplicates", list}).out);
+  EXPECT_EQ("", RunCli({"rows", "bad", list}).out);
+}
+
+TEST_F(TarnwickCliTest, AJobListTakesItsViewFromTheConfigurationAndTextBesideIt) {
+  const std::string data =
+      "Phone,Country\r\n+31 20 555 0123,NL\r\n+32 2 555 0789,BE\r\n+31 20 555 0123,NL\r\n";
+  WriteBytes(temp / "job.job", data);
+  WriteBytes(temp / "job.txt", data);
+  WriteBytes(temp / "job.jcf",
+             "#S1#\nLineBreak=\"DOS\"\nHeader=\"true\"\nSeparator=\",\"\n"
+             "PhoneColumn=\"1\"\nCountryCodeColumn=\"2\"\n");
+  EXPECT_EQ(
+      "Phone,Country,Status,Line Type,Format National,Format International,Country,Location\r\n"
+      "+31 20 555 0123,NL,DUPLICATE,,,,,",
+      RunCli({"view", "duplicates", temp / "job.job"}).out);
+
+  std::filesystem::remove(temp / "job.jcf");
+  const Result withoutConfiguration = RunCli({"rows", "all", temp / "job.job"});
+  EXPECT_EQ(0, withoutConfiguration.status);
+  EXPECT_EQ("\t\t\t\n\t\t\t\n\t\t\t\n", withoutConfiguration.out);
+  EXPECT_EQ("", RunCli({"view", "all", temp / "job.job"}).out);
+}
+
+TEST_F(TarnwickCliTest, AnEmptyListIsAValidEmptyList) {
+  WriteBytes(temp / "empty.txt", "");
+  const Result result = RunCli({"rows", "all", temp / "empty.txt"});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ(0, RunCli({"stats", temp / "empty.txt"}).status);
+}
+
+TEST_F(TarnwickCliTest, UnreadableListsAreFileErrorsNamingPathAndReason) {
+  std::filesystem::create_directory(temp / "folder");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string missing = temp / "missing.csv";
+  const std::string folder = temp / "folder";
+  const Case cases[] = {
+      {"missing",
+       {"stats", missing},
+       "tarnwick-cli: Cannot open file " + missing + " mode=read (No such file or directory)\n"},
+      {"folder",
+       {"view", "all", folder},
+       "tarnwick-cli: Cannot open file " + folder + " mode=read (Is a directory)\n"},
+      {"missing job list",
+       {"jobconfig", missing},
+       "tarnwick-cli: Cannot open file " + missing + " mode=read (No such file or directory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result result = RunCli(c.arguments);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(c.message, result.err);
+  }
+}
+
+TEST_F(TarnwickCliTest, AFailedWriteKeepsOutUntouchedAndLeavesNoTemporaryFile) {
+  std::filesystem::create_directory(temp / "folder");
+  WriteBytes(temp / "kept.csv", "the user's data");
+  const std::string outputs[] = {temp / "missing/out.csv", temp / "folder"};
+  for (const std::string& out : outputs) {
+    SCOPED_TRACE(out);
+    const Result result = RunCli({"view", "all", list, "-o", out});
+    EXPECT_EQ(1, result.status);
+    EXPECT_TRUE(result.err.starts_with("tarnwick-cli: ")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(out)) << result.err;
+    EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n'));
+  }
+  EXPECT_EQ("the user's data", ReadBytes(temp / "kept.csv"));
+  EXPECT_TRUE(std::filesystem::is_directory(temp / "folder"));
+  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(temp.Path()),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST_F(TarnwickCliTest, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate", list},
+      {"stats"},
+      {"stats", list, list},
+      {"view", "All", list},
+      {"view", "everything", list},
+      {"rows", list},
+      {"view", "all", list, "-o"},
+      {"view", "all", list, "-o", "a", "-o", "b"},
+      {"stats", list, "-o", "out.csv"},
+      {"stats", "--verbose", list},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const Result result = RunCli(arguments);
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_TRUE(result.err.starts_with("tarnwick-cli: ")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("usage: tarnwick-cli")) << result.err;
+  }
+}
+
+TEST_F(TarnwickCliTest, HelpAndVersion) {
+  const Result help = RunCli({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_TRUE(help.out.starts_with("usage: tarnwick-cli stats LIST\n")) << help.out;
+  EXPECT_EQ("", help.err);
+
+  const Result version = RunCli({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ("Tarnwick 1.0.1.2\n", version.out);
+}
+
+TEST_F(TarnwickCliTest, TheProgramPassesBytesAndExitStatusThrough) {
+  const std::string program = TARNWICK_BINARY_DIR "/tarnwick-cli";
+  const std::string out = temp / "out.txt";
+  const auto exitStatus = [&](const std::string& arguments) {
+    const int status = std::system((program + " " + arguments + " >" + out + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(0, exitStatus("view duplicates " + list));
+  EXPECT_EQ("Phone;Country;Status;Line Type;Format National;Format International;Country;"
+            "Location\r\n555-1234;DE;DUPLICATE;;;;;",
+            ReadBytes(out));
+  EXPECT_EQ(1, exitStatus("stats " + (temp / "none")));
+  EXPECT_EQ(2, exitStatus("view nothing " + list));
+}

@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_QUIET = -Wno-dev --log-level=WARNING
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build run test test-normal test-sanitize bench fuzz clean
+.PHONY: all deps build run test test-normal test-sanitize test-threads bench fuzz clean
 
 all: build
 
@@ -23,7 +23,7 @@ build: deps
 run: build
 	@scripts/run.sh build
 
-test: test-normal test-sanitize
+test: test-normal test-sanitize test-threads
 
 test-normal: build
 	@scripts/run-tests.sh build
@@ -33,6 +33,17 @@ test-sanitize: deps
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" $(CMAKE_QUIET)
 	@cmake --build build-asan -j$(JOBS)
 	@scripts/run-tests.sh build-asan
+
+# The threads and publish/subscribe tests once more under ThreadSanitizer.
+THREAD_TESTS = FWThreadTest FWMutexTest FWPublishSubscribeTest
+test-threads: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_GUI=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	  $(CMAKE_QUIET)
+	@cmake --build build-tsan --target $(THREAD_TESTS) -j$(JOBS)
+	@echo "== thread tests in build-tsan"
+	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
+	  -R '^(FWThread|FWMutex|FWPublishSubscribe)(Test)?\.'
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
@@ -47,4 +58,4 @@ fuzz: deps
 	@scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz

@@ -1,5 +1,6 @@
 #include "ValidatorListLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -50,11 +51,15 @@ class EntrySet {
     slots.assign(capacity, Slot{kEmpty, 0});
   }
 
+  // Starts fetching the slot where a record's entry goes.
+  void Prefetch(const ValidatorPhoneNumber& record) const {
+    __builtin_prefetch(&slots[Hash(record) & (slots.size() - 1)]);
+  }
+
   // Adds the record at index; false when an earlier record has the same entry.
   bool Insert(const ValidatorListLayout::Records& records, uint32_t index) {
     const ValidatorPhoneNumber& record = records[index];
-    uint64_t hash = 0;
-    std::memcpy(&hash, record.key.data(), sizeof hash);
+    const uint64_t hash = Hash(record);
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -68,6 +73,12 @@ class EntrySet {
   }
 
  private:
+  static uint64_t Hash(const ValidatorPhoneNumber& record) {
+    uint64_t hash = 0;
+    std::memcpy(&hash, record.key.data(), sizeof hash);
+    return hash;
+  }
+
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   struct Slot {
     uint32_t index;
@@ -97,6 +108,16 @@ class CsvWriter {
   void Field(std::string_view field) {
     if (fieldsInLine++ > 0) out.push_back(separator);
     ValidatorText::AppendCsvField(out, field, separator);
+  }
+  void EmptyFields(size_t count) {
+    if (count == 0) return;
+    out.append(fieldsInLine > 0 ? count : count - 1, separator);
+    fieldsInLine += count;
+  }
+  // Appends fields that are in CSV form already, such as a plain line.
+  void PlainFields(std::string_view fields) {
+    if (fieldsInLine++ > 0) out.push_back(separator);
+    out.append(fields);
   }
 
  private:
@@ -128,8 +149,17 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
 }
 
 std::string ValidatorListLayout::ReadListFile(const std::string& path) {
+  // As FWStream::ReadAll(false) reads, into a string that has room for the
+  // whole file, so that a big list is not copied while it is read.
+  std::string bytes;
+  FWNotification ignored;
+  FWFileStatus status;
+  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile && status.size < FWStream::kAll) {
+    bytes.reserve(status.size);
+  }
   FWFile file(path, ModeRead, true);
-  return file.ReadAll(false);
+  if (!file.Read(bytes, FWStream::kAll, FWStream::kAll)) return {};
+  return bytes;
 }
 
 std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {
@@ -179,16 +209,21 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
 }
 
 void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
+  // All candidates are counted in one pass; the first one in candidate order
+  // that splits every line into the same number of fields, at least 2, wins.
+  // A candidate is out as soon as one line differs.
   separator = 0;
   if (lines == 0) return;
-  for (char candidate : kSeparatorCandidates) {
-    size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
-    bool same = true;
-    for (size_t i = 1; same && i < lines; ++i) {
-      same = ValidatorText::CountFields(list.Line(i), candidate) == expected;
-    }
-    if (same && expected >= 2) {
-      separator = candidate;
+  const std::array<size_t, 3> expected = ValidatorText::CountFieldsForEach(list.Line(0), kSeparatorCandidates);
+  std::array<bool, 3> viable;
+  for (size_t c = 0; c < viable.size(); ++c) viable[c] = expected[c] >= 2;
+  for (size_t i = 1; i < lines && (viable[0] || viable[1] || viable[2]); ++i) {
+    std::array<size_t, 3> counts = ValidatorText::CountFieldsForEach(list.Line(i), kSeparatorCandidates);
+    for (size_t c = 0; c < counts.size(); ++c) viable[c] = viable[c] && counts[c] == expected[c];
+  }
+  for (size_t c = 0; c < kSeparatorCandidates.size(); ++c) {
+    if (viable[c]) {
+      separator = kSeparatorCandidates[c];
       fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
       return;
     }
@@ -238,25 +273,44 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
   charCount = list.charCount;
   lineCount = static_cast<int32_t>(list.LineCount());
   const size_t first = header && list.LineCount() > 0 ? 1 : 0;
-  records.resize(list.LineCount() - first);
+  const uint32_t count = static_cast<uint32_t>(list.LineCount() - first);
+  // Existing records are reused; new ones are made as their lines are read,
+  // so that the memory of a big list is written once.
+  if (records.size() > count) records.resize(count);
+  records.reserve(count);
+  // Only the fields up to the last column read are split off.
+  const size_t fieldsRead =
+      static_cast<size_t>(std::max({phoneColumn, countryCodeColumn, localeColumn, -1}) + 1);
 
-  EntrySet entries(records.size());
+  // The duplicate test of each record runs a few records behind its reading,
+  // so that the memory it needs is fetched meanwhile; records still enter the
+  // set in list order.
+  constexpr uint32_t kLookahead = 16;
+  EntrySet entries(count);
+  auto markRepeat = [&records, &entries](uint32_t index) {
+    if (!entries.Insert(records, index)) records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
+  };
   std::vector<std::string_view> fields;
   std::string numberField;
   std::string countryField;
   std::string localeField;
-  for (uint32_t index = 0; index < records.size(); ++index) {
+  for (uint32_t index = 0; index < count; ++index) {
     std::string_view line = list.Line(first + index);
+    if (index == records.size()) records.emplace_back();
     ValidatorPhoneNumber& record = records[index];
     if (separator == 0) {
       record.Init(mode, line, countryCode, locale);
     } else {
-      ValidatorText::SplitFields(line, separator, fields);
+      ValidatorText::SplitFields(line, separator, fields, fieldsRead);
       record.Init(mode, FieldOr(fields, phoneColumn, numberField, {}),
                   FieldOr(fields, countryCodeColumn, countryField, countryCode),
                   FieldOr(fields, localeColumn, localeField, locale));
     }
-    if (!entries.Insert(records, index)) record.status = ValidatorPhoneNumber::kStatusDuplicate;
+    entries.Prefetch(record);
+    if (index >= kLookahead) markRepeat(index - kLookahead);
+  }
+  for (uint32_t index = count > kLookahead ? count - kLookahead : 0; index < count; ++index) {
+    markRepeat(index);
   }
 }
 
@@ -348,38 +402,44 @@ bool ValidatorListLayout::LoadJobConfiguration(const std::string& path) {
 std::string ValidatorListLayout::ViewText(const Records& records,
                                           const ValidatorPhoneNumberSelector& selector,
                                           const std::string& path) {
+  std::vector<uint32_t> rows;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (selector(records[i])) rows.push_back(static_cast<uint32_t>(i));
+  }
+  return ViewText(records, rows, path);
+}
+
+std::string ValidatorListLayout::ViewText(const Records& records, const std::vector<uint32_t>& rows,
+                                          const std::string& path) {
   if (IsJobPath(path)) {
     if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
     ValidatorListText list = ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")),
                                                        lineBreak != "\n");
-    return ViewTextFrom(list, records, selector);
+    return ViewTextFrom(list, records, rows);
   }
   // The analysis reads the list file exactly as building the view reads it.
   ValidatorListText list = AnalyzeBytes(ReadListFile(path));
-  return ViewTextFrom(list, records, selector);
+  return ViewTextFrom(list, records, rows);
 }
 
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
-                                              const ValidatorPhoneNumberSelector& selector) {
+                                              const std::vector<uint32_t>& rows) {
   byteCount = list.byteCount;
   charCount = list.charCount;
   lineCount = static_cast<int32_t>(list.LineCount());
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return {};
 
-  // Room for the selected lines and their result columns, so that the text of
-  // a big view is not copied while it grows; only quoting adds to it.
-  std::vector<bool> picked(records.size());
-  size_t capacity = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
-    picked[i] = selector(records[i]);
-    if (picked[i]) {
-      capacity += list.Line(first + i).size() + lineBreak.size() + kResultLabels.size() +
-                  ValidatorPhoneNumber::StatusName(records[i].status).size();
-    }
+  // Room for the lines of the view and their result columns, so that the text
+  // of a big view is not copied while it grows; only quoting adds to it.
+  size_t capacity = header ? list.Line(0).size() + 80 : 0;
+  for (uint32_t row : rows) {
+    if (row >= records.size()) continue;
+    capacity += list.Line(first + row).size() + lineBreak.size() + kResultLabels.size() +
+                ValidatorPhoneNumber::StatusName(records[row].status).size();
   }
   std::string out;
-  out.reserve(capacity + (header ? list.Line(0).size() + 80 : 0));
+  out.reserve(capacity);
 
   const char outputSeparator = separator != 0 ? separator : ',';
   CsvWriter writer(out, outputSeparator, lineBreak);
@@ -394,19 +454,20 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
   }
   std::vector<std::string_view> fields;
   std::string unquoted;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!picked[i]) continue;
-    const ValidatorPhoneNumber& record = records[i];
-    std::string_view line = list.Line(first + i);
-    if (separator != 0) {
-      ValidatorText::SplitFields(line, separator, fields);
-    } else {
-      fields.assign(1, line);
-    }
+  for (uint32_t row : rows) {
+    if (row >= records.size()) continue;
+    std::string_view line = list.Line(first + row);
     writer.BeginLine();
-    for (std::string_view field : fields) writer.Field(ValidatorText::UnquoteField(field, unquoted));
-    writer.Field(ValidatorPhoneNumber::StatusName(record.status));
-    for (size_t i = 0; i < kEmptyResultColumns; ++i) writer.Field({});
+    if (separator == 0) {
+      writer.Field(ValidatorText::UnquoteField(line, unquoted));
+    } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
+      writer.PlainFields(line);
+    } else {
+      ValidatorText::SplitFields(line, separator, fields);
+      for (std::string_view field : fields) writer.Field(ValidatorText::UnquoteField(field, unquoted));
+    }
+    writer.Field(ValidatorPhoneNumber::StatusName(records[row].status));
+    writer.EmptyFields(kEmptyResultColumns);
   }
   return out;
 }

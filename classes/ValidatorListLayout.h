@@ -85,6 +85,10 @@ class ValidatorListLayout {
   // has a line per record.
   std::string ViewText(const Records& records, const ValidatorPhoneNumberSelector& selector,
                        const std::string& path);
+  // The same for the records at rows, indexes in ascending order, such as a
+  // view's rows.
+  std::string ViewText(const Records& records, const std::vector<uint32_t>& rows,
+                       const std::string& path);
 
   // The same operations on a list already read, so that loading a list reads
   // the file once: AnalyzeBytes analyses the bytes of a list file and answers
@@ -93,7 +97,7 @@ class ValidatorListLayout {
   ValidatorListText AnalyzeBytes(std::string bytes);
   void ReadNumbersFrom(const ValidatorListText& list, Records& records);
   std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
-                           const ValidatorPhoneNumberSelector& selector);
+                           const std::vector<uint32_t>& rows);
 
   // The whole file, or the empty text when it cannot be read.
   static std::string ReadListFile(const std::string& path);

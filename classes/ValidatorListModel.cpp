@@ -47,14 +47,21 @@ void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
       statisticsText += key + ":  \t" + value + "\n";
     }
   }
-  auto count = [this](const ValidatorPhoneNumberSelector& selector) {
-    return std::to_string(CountMatches(selector).size());
-  };
-  statisticsText += "Bad Addresses:\t" + count(ValidatorPhoneNumberBadAddressSelector()) + " Lines\n";
-  statisticsText += "Duplicates:\t" + count(ValidatorPhoneNumberDuplicateSelector()) + " Lines\n";
-  statisticsText += "Need Validate:\t" +
-                    count(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation})) +
-                    " Lines\n";
+  // The counts of the three selectors, taken in one pass over the records.
+  const ValidatorPhoneNumberBadAddressSelector bad;
+  const ValidatorPhoneNumberDuplicateSelector duplicate;
+  const ValidatorPhoneNumberStatusSelector needsValidation({ValidatorStatusCategory::NeedsValidation});
+  size_t badCount = 0;
+  size_t duplicateCount = 0;
+  size_t needsValidationCount = 0;
+  for (const ValidatorPhoneNumber& record : records) {
+    badCount += bad(record) ? 1 : 0;
+    duplicateCount += duplicate(record) ? 1 : 0;
+    needsValidationCount += needsValidation(record) ? 1 : 0;
+  }
+  statisticsText += "Bad Addresses:\t" + std::to_string(badCount) + " Lines\n";
+  statisticsText += "Duplicates:\t" + std::to_string(duplicateCount) + " Lines\n";
+  statisticsText += "Need Validate:\t" + std::to_string(needsValidationCount) + " Lines\n";
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
@@ -67,10 +74,10 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
   if (layout != nullptr && list != nullptr) {
-    viewText = layout->ViewTextFrom(*list, records, selector);
+    viewText = layout->ViewTextFrom(*list, records, viewRows);
   } else {
     ValidatorListLayout fresh;
-    viewText = fresh.ViewText(records, selector, filePath);
+    viewText = fresh.ViewText(records, viewRows, filePath);
   }
 }
 
@@ -123,9 +130,9 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
     case 0:
       return ResultText(record->status);
     case 1:
-      return record->countryCode;
+      return std::string(record->CountryCode());
     case 2:
-      return record->number;
+      return std::string(record->Number());
     default:
       return {};
   }

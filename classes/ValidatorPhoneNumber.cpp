@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "FWException.h"
 #include "FWStringUtils.h"
@@ -11,32 +14,29 @@
 namespace {
 
 struct StatusEntry {
-  int32_t code;
   std::string_view name;
   ValidatorStatusCategory category;
 };
 
-constexpr StatusEntry kStatusTable[] = {
-    {100, "UNKNOWN", ValidatorStatusCategory::NeedsValidation},
-    {101, "VALID_UNKNOWN_HLR", ValidatorStatusCategory::NeedsValidation},
-    {102, "VALID_UNKNOWN_DIR", ValidatorStatusCategory::NeedsValidation},
-    {103, "VALID_UNKNOWN_HLR_FALLBACK", ValidatorStatusCategory::NeedsValidation},
-    {104, "VALID_UNKNOWN_NANPA", ValidatorStatusCategory::NeedsValidation},
-    {114, "DELAYED", ValidatorStatusCategory::NeedsValidation},
-    {118, "RATE_LIMIT_EXCEEDED", ValidatorStatusCategory::NeedsValidation},
-    {119, "API_KEY_INVALID_OR_DEPLETED", ValidatorStatusCategory::NeedsValidation},
-    {200, "VALID_CONFIRMED", ValidatorStatusCategory::Valid},
-    {207, "VALID_UNCONFIRMED", ValidatorStatusCategory::Valid},
-    {311, "INTERNAL_ERROR", ValidatorStatusCategory::DuplicateOrError},
-    {316, "DUPLICATE", ValidatorStatusCategory::DuplicateOrError},
-    {400, "INVALID", ValidatorStatusCategory::Invalid},
-};
-
-const StatusEntry* FindStatus(int32_t status) {
-  for (const StatusEntry& entry : kStatusTable) {
-    if (entry.code == status) return &entry;
+// The entry of a status code; an empty name and no category for unknown codes.
+StatusEntry FindStatus(int32_t status) {
+  using enum ValidatorStatusCategory;
+  switch (status) {
+    case 100: return {"UNKNOWN", NeedsValidation};
+    case 101: return {"VALID_UNKNOWN_HLR", NeedsValidation};
+    case 102: return {"VALID_UNKNOWN_DIR", NeedsValidation};
+    case 103: return {"VALID_UNKNOWN_HLR_FALLBACK", NeedsValidation};
+    case 104: return {"VALID_UNKNOWN_NANPA", NeedsValidation};
+    case 114: return {"DELAYED", NeedsValidation};
+    case 118: return {"RATE_LIMIT_EXCEEDED", NeedsValidation};
+    case 119: return {"API_KEY_INVALID_OR_DEPLETED", NeedsValidation};
+    case 200: return {"VALID_CONFIRMED", Valid};
+    case 207: return {"VALID_UNCONFIRMED", Valid};
+    case 311: return {"INTERNAL_ERROR", DuplicateOrError};
+    case 316: return {"DUPLICATE", DuplicateOrError};
+    case 400: return {"INVALID", Invalid};
+    default: return {"", None};
   }
-  return nullptr;
 }
 
 // SHA-1 through one fetched algorithm and one reusable context per thread:
@@ -53,18 +53,20 @@ class Sha1Digest {
   Sha1Digest(const Sha1Digest&) = delete;
   Sha1Digest& operator=(const Sha1Digest&) = delete;
 
-  void Begin() { FW_CHECK(EVP_DigestInit_ex2(context, algorithm, nullptr) == 1); }
-  void Add(std::string_view bytes) {
-    FW_CHECK(EVP_DigestUpdate(context, bytes.data(), bytes.size()) == 1);
-  }
-  void End(ValidatorPhoneNumber::Key& key) {
+  // The digest of the pieces joined into one byte string.
+  void Compute(std::initializer_list<std::string_view> pieces, ValidatorPhoneNumber::Key& key) {
+    message.clear();
+    for (std::string_view piece : pieces) message.append(piece);
     unsigned int length = 0;
-    FW_CHECK(EVP_DigestFinal_ex(context, key.data(), &length) == 1 && length == key.size());
+    FW_CHECK(EVP_DigestInit_ex2(context, algorithm, nullptr) == 1 &&
+             EVP_DigestUpdate(context, message.data(), message.size()) == 1 &&
+             EVP_DigestFinal_ex(context, key.data(), &length) == 1 && length == key.size());
   }
 
  private:
-  EVP_MD* algorithm;       // owned
-  EVP_MD_CTX* context;     // owned
+  EVP_MD* algorithm;    // owned
+  EVP_MD_CTX* context;  // owned
+  std::string message;
 };
 
 Sha1Digest& ThreadDigest() {
@@ -72,41 +74,84 @@ Sha1Digest& ThreadDigest() {
   return digest;
 }
 
-// Assigns text cut to at most maximum bytes, reusing target's buffer when the
-// text is short enough (the common case).
-void AssignTruncated(std::string& target, std::string_view text, size_t maximum) {
-  if (text.size() <= maximum) {
-    target.assign(text);
-  } else {
-    target = FWStringUtils::Truncate(text, maximum);
-  }
+}  // namespace
+
+ValidatorPhoneNumber::ValidatorPhoneNumber(const ValidatorPhoneNumber& other)
+    : key(other.key), status(other.status), express(other.express) {
+  StoreTexts(other.Number(), other.CountryCode(), other.Locale());
 }
 
-}  // namespace
+ValidatorPhoneNumber& ValidatorPhoneNumber::operator=(const ValidatorPhoneNumber& other) {
+  if (this != &other) {
+    key = other.key;
+    status = other.status;
+    express = other.express;
+    StoreTexts(other.Number(), other.CountryCode(), other.Locale());
+  }
+  return *this;
+}
+
+ValidatorPhoneNumber::ValidatorPhoneNumber(ValidatorPhoneNumber&& other) noexcept {
+  *this = std::move(other);
+}
+
+ValidatorPhoneNumber& ValidatorPhoneNumber::operator=(ValidatorPhoneNumber&& other) noexcept {
+  if (this != &other) {
+    key = other.key;
+    status = other.status;
+    express = other.express;
+    textsSize = std::exchange(other.textsSize, 0);
+    numberSize = std::exchange(other.numberSize, 0);
+    localeSize = std::exchange(other.localeSize, 0);
+    inlineTexts = other.inlineTexts;
+    heapTexts = std::move(other.heapTexts);
+  }
+  return *this;
+}
+
+void ValidatorPhoneNumber::StoreTexts(std::string_view number, std::string_view countryCode,
+                                      std::string_view locale) {
+  // The texts may come from this record itself, so they are joined before the
+  // old ones are replaced.
+  const size_t size = number.size() + countryCode.size() + locale.size();
+  std::unique_ptr<char[]> heap;
+  std::array<char, kInlineBytes> joined;
+  char* target = joined.data();
+  if (size > kInlineBytes) {
+    heap = std::make_unique_for_overwrite<char[]>(size);
+    target = heap.get();
+  }
+  for (std::string_view text : {number, countryCode, locale}) {
+    if (!text.empty()) std::memcpy(target, text.data(), text.size());
+    target += text.size();
+  }
+  if (heap == nullptr) inlineTexts = joined;
+  heapTexts = std::move(heap);
+  textsSize = static_cast<uint32_t>(size);
+  numberSize = static_cast<uint8_t>(number.size());
+  localeSize = static_cast<uint8_t>(locale.size());
+}
 
 void ValidatorPhoneNumber::Init(std::string_view mode, std::string_view numberText,
                                 std::string_view countryText, std::string_view localeText) {
   status = kStatusUnknown;
-  AssignTruncated(number, numberText, kMaxNumberBytes);
-  std::string normalized = NormalizeCountryCode(countryText);
-  if (normalized.empty()) {
-    countryCode.assign(countryText);
-  } else {
-    countryCode = std::move(normalized);
+  // Truncating allocates only for the rare texts that are too long.
+  std::string longNumber;
+  if (numberText.size() > kMaxNumberBytes) {
+    longNumber = FWStringUtils::Truncate(numberText, kMaxNumberBytes);
+    numberText = longNumber;
   }
-  AssignTruncated(locale, localeText, kMaxLocaleBytes);
+  std::string longLocale;
+  if (localeText.size() > kMaxLocaleBytes) {
+    longLocale = FWStringUtils::Truncate(localeText, kMaxLocaleBytes);
+    localeText = longLocale;
+  }
+  std::string normalized = NormalizeCountryCode(countryText);
+  if (!normalized.empty()) countryText = normalized;
+  StoreTexts(numberText, countryText, localeText);
   express = FWStringUtils::EqualsIgnoreCase(mode, "x") ||
             FWStringUtils::EqualsIgnoreCase(mode, "express");
-
-  Sha1Digest& digest = ThreadDigest();
-  digest.Begin();
-  digest.Add(express ? "x," : "e,");
-  digest.Add(number);
-  digest.Add(",");
-  digest.Add(countryCode);
-  digest.Add(",");
-  digest.Add(locale);
-  digest.End(key);
+  ThreadDigest().Compute({express ? "x," : "e,", Number(), ",", CountryCode(), ",", Locale()}, key);
 }
 
 bool ValidatorPhoneNumber::IsBad() const {
@@ -116,16 +161,14 @@ bool ValidatorPhoneNumber::IsBad() const {
 }
 
 bool ValidatorPhoneNumber::SameEntry(const ValidatorPhoneNumber& other) const {
-  return key == other.key && number == other.number && countryCode == other.countryCode &&
-         locale == other.locale && express == other.express;
+  return key == other.key && express == other.express && numberSize == other.numberSize &&
+         localeSize == other.localeSize && Texts() == other.Texts();
 }
 
 std::string_view ValidatorPhoneNumber::StatusName(int32_t status) {
-  const StatusEntry* entry = FindStatus(status);
-  return entry != nullptr ? entry->name : std::string_view();
+  return FindStatus(status).name;
 }
 
 ValidatorStatusCategory ValidatorPhoneNumber::StatusCategory(int32_t status) {
-  const StatusEntry* entry = FindStatus(status);
-  return entry != nullptr ? entry->category : ValidatorStatusCategory::None;
+  return FindStatus(status).category;
 }

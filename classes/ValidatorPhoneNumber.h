@@ -7,9 +7,11 @@
 // A plain value, held by value in the record list; no shared state except the
 // country maps that Init reads (see ValidatorCountries.h). Init may run on one
 // thread at a time per record; each thread keeps its own digest context.
+// Records are copyable values of 72 bytes for the common short texts.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,12 +39,26 @@ class ValidatorPhoneNumber {
   // them, so records do not store them and saved views write them as empty
   // columns; this keeps a record of a million-line list small.
 
+  ValidatorPhoneNumber() = default;
+  ValidatorPhoneNumber(const ValidatorPhoneNumber& other);
+  ValidatorPhoneNumber& operator=(const ValidatorPhoneNumber& other);
+  // A moved-from record keeps its key and status and has empty texts.
+  ValidatorPhoneNumber(ValidatorPhoneNumber&& other) noexcept;
+  ValidatorPhoneNumber& operator=(ValidatorPhoneNumber&& other) noexcept;
+  ~ValidatorPhoneNumber() = default;
+
   Key key{};  // SHA-1 digest of mode, number, country code and locale
   int32_t status = 0;  // 0 until Init
   bool express = false;
-  std::string number;       // at most kMaxNumberBytes
-  std::string countryCode;  // ISO 3166 alpha-2 when known, else as read
-  std::string locale;       // at most kMaxLocaleBytes
+
+  // The number as written, at most kMaxNumberBytes.
+  std::string_view Number() const { return Texts().substr(0, numberSize); }
+  // ISO 3166 alpha-2 code when known, else the country text as read.
+  std::string_view CountryCode() const {
+    return Texts().substr(numberSize, textsSize - numberSize - localeSize);
+  }
+  // The locale as read, at most kMaxLocaleBytes.
+  std::string_view Locale() const { return Texts().substr(textsSize - localeSize); }
 
   // Fills the record from one data line: status UNKNOWN, the number and locale
   // truncated, the country code normalised, the key computed. The duplicate
@@ -64,4 +80,20 @@ class ValidatorPhoneNumber {
   // The name of a status code as shown and saved; empty for unknown codes.
   static std::string_view StatusName(int32_t status);
   static ValidatorStatusCategory StatusCategory(int32_t status);
+
+ private:
+  // Number, country code and locale are stored one after the other: in the
+  // record itself while they fit, which they mostly do, else on the heap.
+  static constexpr size_t kInlineBytes = 32;
+
+  std::string_view Texts() const {
+    return std::string_view(heapTexts != nullptr ? heapTexts.get() : inlineTexts.data(), textsSize);
+  }
+  void StoreTexts(std::string_view number, std::string_view countryCode, std::string_view locale);
+
+  uint32_t textsSize = 0;
+  uint8_t numberSize = 0;
+  uint8_t localeSize = 0;
+  std::array<char, kInlineBytes> inlineTexts{};
+  std::unique_ptr<char[]> heapTexts;  // owned; null while the texts are inline
 };

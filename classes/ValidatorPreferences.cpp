@@ -47,8 +47,7 @@ bool ValidatorPreferences::Equals(const FWObject& other) const {
   const auto& o = FWObjectCast<ValidatorPreferences>(other, kClassName);
   return FWObject::Equals(o) && checkForUpdatesProxy.Equal(o.checkForUpdatesProxy) &&
          filePath.Equal(o.filePath) && mainFormHeight.Equal(o.mainFormHeight) &&
-         mainFormWidth.Equal(o.mainFormWidth) && state.Equal(o.state) &&
-         tipIndex.Equal(o.tipIndex);
+         mainFormWidth.Equal(o.mainFormWidth) && state.Equal(o.state) && tipIndex.Equal(o.tipIndex);
 }
 
 const FWObject* ValidatorPreferences::CastFrom(const FWObject* object) const {
@@ -93,7 +92,7 @@ Preferences::Preferences(const std::string& path) {
     cursor.Edit();
     cursor.Post();
   }
-  Current();
+  Current();  // an object of another class throws FWEBadCast here, not later
   updateCheckPending = true;
 }
 

@@ -6,8 +6,8 @@
 void RegisterPreferencesClass() {
   using Class = FWTypedClass<ValidatorPreferences>;
   FW_CHECK(Class::Instance() == nullptr);
-  auto& cls = FWClassRegistry::Register(std::make_unique<Class>(
-      "ValidatorPreferences", "FWObject", "Control Information", ""));
+  auto& cls = FWClassRegistry::Register(
+      std::make_unique<Class>("ValidatorPreferences", "FWObject", "Control Information", ""));
 
   auto& proxy = cls.AddMember<FWString>("CheckForUpdatesProxy", "FWString",
                                         &ValidatorPreferences::GetCheckForUpdatesProxy,

@@ -15,13 +15,13 @@ class ValidatorPhoneNumberSelector {
 };
 
 // The bad numbers: INVALID and errors other than DUPLICATE.
-class ValidatorPhoneNumberBadAddressSelector : public ValidatorPhoneNumberSelector {
+class ValidatorPhoneNumberBadAddressSelector final : public ValidatorPhoneNumberSelector {
  public:
   bool operator()(const ValidatorPhoneNumber& record) const override { return record.IsBad(); }
 };
 
 // The duplicates: status DUPLICATE.
-class ValidatorPhoneNumberDuplicateSelector : public ValidatorPhoneNumberSelector {
+class ValidatorPhoneNumberDuplicateSelector final : public ValidatorPhoneNumberSelector {
  public:
   bool operator()(const ValidatorPhoneNumber& record) const override {
     return record.IsDuplicate();
@@ -30,7 +30,7 @@ class ValidatorPhoneNumberDuplicateSelector : public ValidatorPhoneNumberSelecto
 
 // Every record when categories is empty; otherwise the records whose status
 // falls in one of the categories.
-class ValidatorPhoneNumberStatusSelector : public ValidatorPhoneNumberSelector {
+class ValidatorPhoneNumberStatusSelector final : public ValidatorPhoneNumberSelector {
  public:
   ValidatorPhoneNumberStatusSelector() = default;
   explicit ValidatorPhoneNumberStatusSelector(std::set<ValidatorStatusCategory> categories)

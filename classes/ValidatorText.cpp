@@ -75,24 +75,33 @@ size_t CountFields(std::string_view line, char separator) {
   return fields;
 }
 
-void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
-  fields.clear();
-  if (line.empty()) return;
-  size_t start = 0;
-  if (!HasQuote(line)) {
-    for (size_t end; (end = Find(line, separator, start)) < line.size(); start = end + 1) {
-      fields.push_back(line.substr(start, end - start));
-    }
-    fields.push_back(line.substr(start));
-    return;
+std::array<size_t, 3> CountFieldsForEach(std::string_view line,
+                                         const std::array<char, 3>& separators) {
+  std::array<size_t, 3> counts{};
+  if (line.empty()) return counts;
+  if (HasQuote(line)) {
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = CountFields(line, separators[i]);
+    return counts;
   }
+  for (size_t i = 0; i < counts.size(); ++i) {
+    counts[i] = 1 + static_cast<size_t>(std::count(line.begin(), line.end(), separators[i]));
+  }
+  return counts;
+}
+
+void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                 size_t limit) {
+  fields.clear();
+  if (line.empty() || limit == 0) return;
   bool inQuotes = false;
+  size_t start = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
     if (c == kQuote) {
       inQuotes = !inQuotes;
     } else if (c == separator && !inQuotes) {
       fields.push_back(line.substr(start, i - start));
+      if (fields.size() == limit) return;
       start = i + 1;
     }
   }
@@ -112,11 +121,20 @@ std::string_view UnquoteField(std::string_view field, std::string& buffer) {
   return buffer;
 }
 
+bool IsPlainCsvField(std::string_view field, char separator) {
+  return separator == '\n' || std::none_of(field.begin(), field.end(), [separator](char c) {
+           return c == separator || kNeedsQuotes[static_cast<unsigned char>(c)];
+         });
+}
+
+bool IsPlainCsvLine(std::string_view line, char separator) {
+  return !line.empty() && std::none_of(line.begin(), line.end(), [separator](char c) {
+           return kNeedsQuotes[static_cast<unsigned char>(c)] && (c != separator || c == kQuote);
+         });
+}
+
 void AppendCsvField(std::string& out, std::string_view field, char separator) {
-  bool quoted = separator != '\n' && std::any_of(field.begin(), field.end(), [separator](char c) {
-                  return c == separator || kNeedsQuotes[static_cast<unsigned char>(c)];
-                });
-  if (!quoted) {
+  if (IsPlainCsvField(field, separator)) {
     out.append(field);
     return;
   }

@@ -6,6 +6,7 @@
 //
 // Free functions without shared state; reentrant.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,9 +26,14 @@ std::vector<size_t> LineEnds(std::string_view text);
 // separator other than LF.
 size_t CountFields(std::string_view line, char separator);
 
+// CountFields for each of three separators, in one pass over the line.
+std::array<size_t, 3> CountFieldsForEach(std::string_view line, const std::array<char, 3>& separators);
+
 // The items of FWStringUtils::SplitQuoted(line, separator) before they are
-// unquoted, as views into the line; fields is cleared and refilled.
-void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields);
+// unquoted, as views into the line; fields is cleared and refilled with at
+// most limit items (the first ones).
+void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                 size_t limit = SIZE_MAX);
 
 // FWStringUtils::UnquoteField(field): the field itself when it has no double
 // quote, else its unquoted form written into buffer.
@@ -36,6 +42,15 @@ std::string_view UnquoteField(std::string_view field, std::string& buffer);
 // Appends FWStringUtils::CsvQuote(field, separator), or the field unchanged for
 // the separator LF, as FWStringUtils::JoinCsv joins.
 void AppendCsvField(std::string& out, std::string_view field, char separator);
+
+// Whether FWStringUtils::JoinCsv writes the field as it is: it holds no double
+// quote, separator, control character or byte of 0x80 or more.
+bool IsPlainCsvField(std::string_view field, char separator);
+
+// Whether the line is not empty and JoinCsv(SplitQuoted(line, separator),
+// separator) gives the line itself, because apart from separators it holds no
+// double quote, control character or byte of 0x80 or more.
+bool IsPlainCsvLine(std::string_view line, char separator);
 
 // FWStringUtils::NormalizeLineBreaks done in place: CR LF and lone CR become LF.
 void NormalizeLineBreaksInPlace(std::string& text);

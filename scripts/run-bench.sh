@@ -6,10 +6,15 @@ build=${1:?build directory}
 shift
 bench_dir="$build/bench"
 results="$bench_dir/results"
+if [ ! -d "$bench_dir" ]; then
+  echo "no benchmarks built in $build (configure with -DTARNWICK_BENCH=ON)" >&2
+  exit 1
+fi
 mkdir -p "$results"
 
 # Runs one Google Benchmark executable with the given options, keeps its JSON
-# report in $results and prints each case's throughput in MB/s (10^6 bytes/s).
+# report in $results and prints each case's throughput in MB/s (10^6 bytes per
+# second of CPU time, as Google Benchmark computes its rates).
 run_google_benchmark() {
   local exe=$1 name
   shift
@@ -17,16 +22,25 @@ run_google_benchmark() {
   echo "== $name"
   "$exe" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"
   python3 - "$results/$name.json" <<'PY'
-import json, sys
+import json
+import sys
+
 report = json.load(open(sys.argv[1]))
-print("\n%-40s %12s" % ("case", "MB/s"))
+print("\n%-40s %10s" % ("case", "MB/s"))
 for case in report["benchmarks"]:
     if "bytes_per_second" in case:
-        print("%-40s %12.0f" % (case["name"], case["bytes_per_second"] / 1e6))
+        print("%-40s %10.0f" % (case["name"], case["bytes_per_second"] / 1e6))
+print()
 PY
 }
 
-# Google Benchmark executables (bench/*Bench).
-for exe in "$bench_dir"/*Bench; do
-  [ -x "$exe" ] && run_google_benchmark "$exe" "$@"
+# The Google Benchmark executables (bench/*Bench).
+shopt -s nullglob
+google_benchmarks=("$bench_dir"/*Bench)
+if [ ${#google_benchmarks[@]} -eq 0 ]; then
+  echo "no benchmark executables in $bench_dir" >&2
+  exit 1
+fi
+for exe in "${google_benchmarks[@]}"; do
+  run_google_benchmark "$exe" "$@"
 done

@@ -176,6 +176,8 @@ class FWHTTPClientSocket : public FWHTTPSocket {
 // answers the raw response (start line, headers, body). Reading pauses once
 // inputLimit + 32000 bytes are buffered. Throws FWESocketError "(select)
 // timed out waiting for peer" after timeout milliseconds without network
-// activity.
+// activity, "(read) connection closed by peer" when the connection ends
+// before the body that Content-Length announced, and FWEProtocolError "HTTP
+// header error" for malformed headers.
 std::string HttpGet(const std::string& url, const std::string& proxy, size_t inputLimit,
                     int timeout = 30000);

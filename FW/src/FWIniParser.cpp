@@ -123,8 +123,9 @@ std::unique_ptr<FWObject> FWIniParser::ReadObject(std::string parentSection) {
     if (name == currentSection) break;
     currentSection = name;
     // Only the object's own header and those of the objects it holds belong
-    // here. (A plain substring test would take [PriorityOrder] after [Order]
-    // for a member object of the Order and fail on it.)
+    // here. (A plain substring test would take the header of a class whose
+    // name contains this one's, [BigOrder] after [Order], for a member object
+    // of the Order and fail on it.)
     if (!parentSection.empty() && name != parentSection &&
         !name.starts_with(parentSection + '\\')) {
       break;
@@ -165,8 +166,8 @@ void FWIniParser::ReadAssignment(const std::string& line, FWClass* cls, FWObject
   const std::string key = FWStringUtils::Trim(line.substr(0, equals));
   const FWMember* member = cls != nullptr ? cls->FindMember(key) : nullptr;
   if (member == nullptr || !member->IsPersisted()) {
-    FWLogStream::Instance().Log(FWNotification("Invalid configuration option (" + key + ")", 0,
-                                               FWNotification::Error));
+    FWLogStream::Instance().Log(
+        FWNotification("Invalid configuration option (" + key + ")", 0, FWNotification::Error));
     return;
   }
   const std::string value = FWStringUtils::Unquote(FWStringUtils::Trim(line.substr(equals + 1)));

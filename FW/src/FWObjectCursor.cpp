@@ -34,8 +34,8 @@ FWContext& FWObjectCursor::Context() const {
 }
 
 void FWObjectCursor::Deny(const std::string& operation) const {
-  std::string reason = FWStringUtils::Format("State: %d at %zu/%zu", static_cast<int>(state),
-                                             position, count);
+  std::string reason =
+      FWStringUtils::Format("State: %d at %zu/%zu", static_cast<int>(state), position, count);
   if (objectClass != nullptr) reason += " " + objectClass->name;
   FW_THROW(FWEOperationDenied, operation, reason);
 }
@@ -54,16 +54,13 @@ bool FWObjectCursor::LeavingEndsEdit() {
   return IsEditing() && (cancelOnLeave || (postOnLeave && IsValid()));
 }
 
-bool FWObjectCursor::CanDelete() const {
-  return canDelete && HasCurrent() && !ContextIsReadOnly();
-}
+bool FWObjectCursor::CanDelete() const { return canDelete && HasCurrent() && !ContextIsReadOnly(); }
 
 bool FWObjectCursor::CanEdit() { return HasCurrent() ? CanUpdate() : CanInsert(nullptr); }
 
 bool FWObjectCursor::CanInsert(const FWObject* object) {
-  const bool classFits = object != nullptr
-                             ? objectClass == nullptr || IsKindOf(objectClass, object)
-                             : objectClass != nullptr;
+  const bool classFits = object != nullptr ? objectClass == nullptr || IsKindOf(objectClass, object)
+                                           : objectClass != nullptr;
   return classFits && canInsert && (state == kBrowsing || LeavingEndsEdit()) &&
          !ContextIsReadOnly();
 }

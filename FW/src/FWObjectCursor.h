@@ -27,7 +27,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,7 +48,8 @@ class FWObjectIndex {
   // The positions stored for key, in the order they were added.
   std::vector<unsigned> Find(const Key& key) const {
     std::vector<unsigned> positions;
-    for (auto [it, end] = entries.equal_range(key); it != end; ++it) positions.push_back(it->second);
+    for (auto [it, end] = entries.equal_range(key); it != end; ++it)
+      positions.push_back(it->second);
     return positions;
   }
   size_t Size() const { return entries.size(); }

@@ -3,6 +3,9 @@
 #include <locale.h>
 #include <wctype.h>
 #include <zlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -259,8 +262,20 @@ std::string InDoubleQuotes(std::string_view text) {
   return quoted;
 }
 
-// The first byte in [from, end) that equals a or b, or end; eight bytes at a time.
+// The first byte in [from, end) that equals a or b, or end; sixteen or eight
+// bytes at a time.
 const char* FindEither(const char* from, const char* end, char a, char b) {
+#ifdef __SSE2__
+  const __m128i repeatedA16 = _mm_set1_epi8(a);
+  const __m128i repeatedB16 = _mm_set1_epi8(b);
+  for (; end - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i equal =
+        _mm_or_si128(_mm_cmpeq_epi8(block, repeatedA16), _mm_cmpeq_epi8(block, repeatedB16));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(equal));
+    if (hits != 0) return from + std::countr_zero(hits);
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   const uint64_t repeatedA = kOnes * static_cast<unsigned char>(a);
   const uint64_t repeatedB = kOnes * static_cast<unsigned char>(b);

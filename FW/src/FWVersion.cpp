@@ -6,11 +6,16 @@
 #include <charconv>
 #include <ctime>
 
+#include "FWException.h"
+#include "FWHTTPSocket.h"
+#include "FWSocket.h"
 #include "FWStringUtils.h"
+#include "FWURL.h"
 
 namespace {
 
 constexpr char kUnset[] = "UNSET";
+constexpr int64_t kSecondsPerDay = 86400;
 
 std::atomic<FWVersion::ProductHook> productHook{nullptr};
 
@@ -85,4 +90,32 @@ std::string FWVersion::OperatingSystemName() {
   struct utsname system = {};
   if (uname(&system) != 0) return LinuxName({});
   return LinuxName(system.release);
+}
+
+std::string FWVersion::BuildUpdateURL(const std::string& suffix) const {
+  FWURL url(Lookup("UpdateURL").second);
+  FWURL::Parameters parameters;
+  url.QueryMap(parameters);
+  const int64_t daysRunning = (static_cast<int64_t>(std::time(nullptr)) - startTime) / kSecondsPerDay;
+  parameters["application"] = Lookup("FileName").second;
+  parameters["daysrunning"] = std::to_string(daysRunning);
+  parameters["os"] = Lookup("OSVersion").second;
+  parameters["version"] = Lookup("FileVersion").second;
+  url.SetQueryMap(parameters);
+  return url.ToString() + suffix;
+}
+
+bool FWVersion::RunUpdateCheck(const std::string& suffix, const std::string& proxy, int timeout) {
+  FWSocketSystem::Instance();
+  const std::string answer = HttpGet(BuildUpdateURL(suffix), proxy, kUpdateInputLimit, timeout);
+  updateText.clear();
+  FWHTTPMessage response;
+  response.Parse(answer);
+  if (response.StatusCode() >= 300) FW_THROW(FWEProtocolError, response.ReasonPhrase());
+  const std::string body = response.DecodedBody();
+  const size_t colon = body.find(':');
+  if (colon == std::string::npos) FW_THROW(FWEProtocolError, "update check failed");
+  updateText = body.substr(colon + 1);
+  // std::string compares its bytes as unsigned values, a proper prefix first.
+  return Lookup("FileVersion").second < body.substr(0, colon);
 }

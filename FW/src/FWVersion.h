@@ -10,10 +10,16 @@
 // SetProductHook before the first use of Instance; programs and tests that
 // register none get the framework's entries only.
 //
+// The update check asks the update server (UpdateURL) whether a newer
+// version exists; the server answers with its version, ':' and an HTML text.
+//
 // Thread rules: Instance is created on first use, on the GUI thread at
 // start-up in practice; after that its variables do not change, so any thread
-// may read them without a lock. updateText belongs to the update check.
+// may read them without a lock. updateText belongs to the update check: it is
+// written by RunUpdateCheck on the thread that runs the check, and may be read
+// by another thread only once that check has finished.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +77,28 @@ class FWVersion : public FWDynamicVariables {
   int64_t GetStartTime() const { return startTime; }
   // The text that came with the update server's last answer.
   const std::string& GetUpdateText() const { return updateText; }
+
+  // How long the update check waits without network activity, in
+  // milliseconds, and how large an answer it accepts, in bytes.
+  static constexpr int kUpdateTimeout = 30000;
+  static constexpr size_t kUpdateInputLimit = 128000;
+
+  // The request URL of the update check: UpdateURL with the parameters
+  // application (FileName), daysrunning (whole days since the start time), os
+  // (OSVersion) and version (FileVersion) set and its other parameters kept,
+  // all in byte-wise order of their names, followed by suffix.
+  std::string BuildUpdateURL(const std::string& suffix) const;
+  // Fetches BuildUpdateURL(suffix), through proxy (host[:port]) when it is not
+  // empty, and answers whether the server's version is newer than
+  // FileVersion by a byte-wise comparison of the texts (so "1.0.1.10" is not
+  // newer than "1.0.1.2"). updateText becomes the text after the answer's
+  // first ':'. Throws the FWESocketError of a failed connection (among them
+  // "(select) timed out waiting for peer" after timeout milliseconds without
+  // network activity), FWEProtocolError with the reason phrase for a status
+  // of 300 or more, and FWEProtocolError "update check failed" when the
+  // decoded answer holds no ':'.
+  bool RunUpdateCheck(const std::string& suffix, const std::string& proxy,
+                      int timeout = kUpdateTimeout);
 
  private:
   int64_t startTime = 0;

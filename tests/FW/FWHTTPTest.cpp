@@ -456,6 +456,16 @@ TEST(FWHTTPSocket, BrokenHeadersAreAProtocolError) {
   }
 }
 
+TEST(FWHTTPSocket, AProtocolErrorNamesTheHttpSource) {
+  FedSocket socket;
+  try {
+    socket.Feed("HTTP/1.0\r\n\r\n");
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const FWEProtocolError& e) {
+    EXPECT_EQ(e.GetFile(), "src\\FWHTTPSocket.cpp");
+  }
+}
+
 TEST(FWHTTPSocket, HeadersArriveInPieces) {
   FedSocket socket;
   const std::string answer = "HTTP/1.0 200 OK\r\nX-Long: a\r\n b\r\nContent-Length: 2\r\n\r\nok";

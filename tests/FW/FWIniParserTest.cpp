@@ -1,5 +1,3 @@
-#include "FWIniParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "FWClass.h"
 #include "FWException.h"
+#include "FWIniParser.h"
 #include "FWLogStream.h"
 #include "FWPersistenceTestClasses.h"
 #include "FWStringConverter.h"
@@ -192,7 +191,8 @@ TEST_F(FWIniParserTest, ReadsTheVersionLine) {
       {"BlanksAroundTheLine", "  FileVersion=3.0 \t\n[Order]\nCustomer=Ann"},
       {"BlanksAfterTheEquals", "FileVersion=   3.0\n[Order]\nCustomer=Ann"},
       {"Quoted", "FileVersion=\"3.0\"\n[Order]\nCustomer=Ann"},
-      {"AfterCommentsAndBlankLines", "; settings\n\n# more\n\nFileVersion=3.0\n[Order]\nCustomer=Ann"},
+      {"AfterCommentsAndBlankLines",
+       "; settings\n\n# more\n\nFileVersion=3.0\n[Order]\nCustomer=Ann"},
       {"CrLfLines", "FileVersion=3.0\r\n\r\n[Order]\r\n\r\nCustomer=\"Ann\"\r\n"},
   };
   for (const Case& c : passing) {
@@ -286,7 +286,8 @@ TEST_F(FWIniParserTest, ReadsSectionsIntoObjects) {
        "[Line]\nProduct=Pen\n[Order]\n[PriorityOrder]\nEscalation=2\nCustomer=Cy\n",
        {"Line{Product=Pen,Quantity=1}", "Order{}", "PriorityOrder{Customer=Cy,Escalation=2}"}},
       {"ClassNameIgnoresCase", "[order]\nCustomer=Ann\n", {"Order{Customer=Ann}"}},
-      {"HeaderTextAfterTheBracketIsIgnored", "[Order] ; first\nCustomer=Ann\n",
+      {"HeaderTextAfterTheBracketIsIgnored",
+       "[Order] ; first\nCustomer=Ann\n",
        {"Order{Customer=Ann}"}},
       {"MemberObjects",
        "[Order]\nCustomer=Ann\n"
@@ -351,9 +352,11 @@ TEST_F(FWIniParserTest, KeepsTheObjectsCompletedBeforeAFailure) {
     std::vector<std::string> objects;
   };
   const Case cases[] = {
-      {"FailureAtAHeader", "[Order]\nCustomer=Ann\n[Order]\nCustomer=Bob\n[Invoice]\n",
+      {"FailureAtAHeader",
+       "[Order]\nCustomer=Ann\n[Order]\nCustomer=Bob\n[Invoice]\n",
        {"Order{Customer=Ann}", "Order{Customer=Bob}"}},
-      {"FailureInsideAnObject", "[Order]\nCustomer=Ann\n[Order]\nCustomer=Bob\nbroken\n",
+      {"FailureInsideAnObject",
+       "[Order]\nCustomer=Ann\n[Order]\nCustomer=Bob\nbroken\n",
        {"Order{Customer=Ann}"}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "FWObjectCursor.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +10,7 @@
 #include "FWFileTestSupport.h"
 #include "FWIniParser.h"
 #include "FWNotificationRecorder.h"
+#include "FWObjectCursor.h"
 #include "FWParsedContext.h"
 #include "FWPersistenceTestClasses.h"
 
@@ -558,7 +557,8 @@ TEST(FWListCursorTest, MovesWithinTheListOnly) {
   FWPersistenceTest::RegisterPersistenceTestClasses();
   SteppingCursor cursor;
   auto memory = std::make_unique<MemoryContext>();
-  for (const char* customer : {"Ann", "Bob", "Cy"}) memory->stored.push_back(MakeOrder(customer, 1));
+  for (const char* customer : {"Ann", "Bob", "Cy"})
+    memory->stored.push_back(MakeOrder(customer, 1));
   cursor.SetContext(std::move(memory));
   cursor.Open();
 

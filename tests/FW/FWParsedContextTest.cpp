@@ -1,5 +1,3 @@
-#include "FWParsedContext.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +9,7 @@
 #include "FWException.h"
 #include "FWFileTestSupport.h"
 #include "FWIniParser.h"
+#include "FWParsedContext.h"
 #include "FWPersistenceTestClasses.h"
 
 namespace {
@@ -109,9 +108,9 @@ TEST_F(FWParsedContextTest, LoadsAMissingFileAsEmptyUnlessItMustExist) {
   EXPECT_EQ("", context.GetContent());
 
   context.SetPath(path, true);
-  EXPECT_EQ("load operation failed (Cannot open file " + path +
-                " mode=read (No such file or directory))",
-            FailureOf([&] { context.LoadObjects(objects); }));
+  EXPECT_EQ(
+      "load operation failed (Cannot open file " + path + " mode=read (No such file or directory))",
+      FailureOf([&] { context.LoadObjects(objects); }));
 }
 
 TEST_F(FWParsedContextTest, WrapsParseFailuresAsLoadFailures) {
@@ -158,9 +157,9 @@ TEST_F(FWParsedContextTest, ReportsAFailedSaveAndKeepsThePreviousFile) {
 TEST_F(FWParsedContextTest, ReportsASaveIntoAMissingFolder) {
   const std::string missing = folder / "missing/orders.ini";
   context.SetPath(missing, false);
-  EXPECT_EQ("save operation failed (write: " + missing +
-                " operation failed (No such file or directory))",
-            FailureOf([&] { context.SaveObjects(TwoOrders()); }));
+  EXPECT_EQ(
+      "save operation failed (write: " + missing + " operation failed (No such file or directory))",
+      FailureOf([&] { context.SaveObjects(TwoOrders()); }));
 }
 
 TEST_F(FWParsedContextTest, WithoutAPathOnlyConverts) {

@@ -255,7 +255,13 @@ TEST(FWSocketSystem, SelectKeepsOnlyTheReadyHandles) {
 
 TEST(FWBufferedSocket, PollWithoutEventsTimesOut) {
   FWBufferedSocket socket;
-  EXPECT_EQ(ThrownMessage([&] { socket.Poll(10); }), "(select) timed out waiting for peer");
+  try {
+    socket.Poll(10);
+    ADD_FAILURE() << "no timeout";
+  } catch (const FWESocketError& e) {
+    EXPECT_EQ(e.GetMessage(), "(select) timed out waiting for peer");
+    EXPECT_EQ(e.GetFile(), "src\\FWSocket.cpp");
+  }
   EXPECT_FALSE(socket.Poll(0));  // a zero timeout never times out
   socket.throwOnTimeout = false;
   EXPECT_FALSE(socket.Poll(10));

@@ -40,7 +40,7 @@ class ValidatorListLayoutTest : public testing::Test {
 
   static std::vector<std::string> Numbers(const Records& records) {
     std::vector<std::string> numbers;
-    for (const ValidatorPhoneNumber& record : records) numbers.push_back(record.number);
+    for (const ValidatorPhoneNumber& record : records) numbers.push_back(std::string(record.Number()));
     return numbers;
   }
   static std::vector<int32_t> Statuses(const Records& records) {
@@ -265,12 +265,12 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersTakesColumnsOrTheListDefaults) {
   Records records;
   layout.ReadNumbers(path, records);
   ASSERT_EQ(3u, records.size());
-  EXPECT_EQ("DE", records[0].countryCode);
-  EXPECT_EQ("fr", records[0].locale);
-  EXPECT_EQ("AT", records[1].countryCode) << "the line has no country field";
-  EXPECT_EQ("de_AT", records[1].locale);
-  EXPECT_EQ("", records[2].countryCode) << "an empty field is a field";
-  EXPECT_EQ("", records[2].locale);
+  EXPECT_EQ("DE", records[0].CountryCode());
+  EXPECT_EQ("fr", records[0].Locale());
+  EXPECT_EQ("AT", records[1].CountryCode()) << "the line has no country field";
+  EXPECT_EQ("de_AT", records[1].Locale());
+  EXPECT_EQ("", records[2].CountryCode()) << "an empty field is a field";
+  EXPECT_EQ("", records[2].Locale());
   EXPECT_TRUE(records[0].express);
 
   // One column: the list defaults apply to every line.
@@ -280,7 +280,7 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersTakesColumnsOrTheListDefaults) {
   oneColumn.countryCode = "uk";
   oneColumn.ReadNumbers(path, records);
   ASSERT_EQ(2u, records.size());
-  EXPECT_EQ("GB", records[1].countryCode);
+  EXPECT_EQ("GB", records[1].CountryCode());
 }
 
 TEST_F(ValidatorListLayoutTest, ReadNumbersReusesTheRecordList) {
@@ -298,9 +298,9 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersReusesTheRecordList) {
   layout.ReadNumbers(path, records);
   ASSERT_EQ(10u, records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ("0" + std::to_string(i), records[i].number);
-    EXPECT_EQ("", records[i].countryCode);
-    EXPECT_EQ("", records[i].locale);
+    EXPECT_EQ("0" + std::to_string(i), records[i].Number());
+    EXPECT_EQ("", records[i].CountryCode());
+    EXPECT_EQ("", records[i].Locale());
     EXPECT_EQ(100, records[i].status);
   }
 

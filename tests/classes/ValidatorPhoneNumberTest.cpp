@@ -115,14 +115,14 @@ TEST_F(ValidatorPhoneNumberTest, InitFillsTheRecord) {
   record.Init("standard", "+49 30 1234567", "276", "de_DE");
   EXPECT_EQ(100, record.status);
   EXPECT_FALSE(record.express);
-  EXPECT_EQ("+49 30 1234567", record.number);
-  EXPECT_EQ("DE", record.countryCode);
-  EXPECT_EQ("de_DE", record.locale);
+  EXPECT_EQ("+49 30 1234567", record.Number());
+  EXPECT_EQ("DE", record.CountryCode());
+  EXPECT_EQ("de_DE", record.Locale());
 
   record.Init("", "1", "Deutschland", "");
-  EXPECT_EQ("Deutschland", record.countryCode) << "an unknown country stays as given";
+  EXPECT_EQ("Deutschland", record.CountryCode()) << "an unknown country stays as given";
   record.Init("", "1", "0276", "");
-  EXPECT_EQ("0276", record.countryCode);
+  EXPECT_EQ("0276", record.CountryCode());
 }
 
 TEST_F(ValidatorPhoneNumberTest, InitTruncatesNumberAndLocale) {
@@ -130,12 +130,12 @@ TEST_F(ValidatorPhoneNumberTest, InitTruncatesNumberAndLocale) {
   std::string number(150, '5');
   std::string locale = "abcdefghijklmnopqrstuvwxy";
   record.Init("", number, "", locale);
-  EXPECT_EQ(std::string(97, '5') + "...", record.number);
-  EXPECT_EQ("abcdefghijklmnopq...", record.locale);
+  EXPECT_EQ(std::string(97, '5') + "...", record.Number());
+  EXPECT_EQ("abcdefghijklmnopq...", record.Locale());
 
   record.Init("", std::string(100, '7'), "", std::string(20, 'l'));
-  EXPECT_EQ(std::string(100, '7'), record.number) << "exactly the maximum is kept";
-  EXPECT_EQ(std::string(20, 'l'), record.locale);
+  EXPECT_EQ(std::string(100, '7'), record.Number()) << "exactly the maximum is kept";
+  EXPECT_EQ(std::string(20, 'l'), record.Locale());
 }
 
 TEST_F(ValidatorPhoneNumberTest, ModeDecidesExpressAndTheKey) {

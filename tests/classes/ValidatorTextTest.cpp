@@ -101,6 +101,14 @@ TEST(ValidatorText, FieldsMatchQuotedSplit) {
         got.emplace_back(ValidatorText::UnquoteField(field, buffer));
       }
       EXPECT_EQ(expected, got);
+
+      for (size_t limit : {0, 1, 2}) {
+        ValidatorText::SplitFields(text, separator, fields, limit);
+        ASSERT_EQ(std::min(limit, expected.size()), fields.size()) << "limit " << limit;
+        for (size_t i = 0; i < fields.size(); ++i) {
+          EXPECT_EQ(expected[i], ValidatorText::UnquoteField(fields[i], buffer));
+        }
+      }
     }
   }
 }
@@ -116,6 +124,26 @@ TEST(ValidatorText, CsvFieldsMatchCsvQuote) {
       EXPECT_EQ("x" + FWStringUtils::JoinCsv({text}, separator), got);
     }
   }
+}
+
+TEST(ValidatorText, PlainCsvIsWrittenAsItIs) {
+  const std::string separators = ",;\t\n\"";
+  size_t plainLines = 0;
+  for (const std::string& text : AllTexts()) {
+    for (char separator : separators) {
+      SCOPED_TRACE(testing::PrintToString(text) + " with " + testing::PrintToString(separator));
+      EXPECT_EQ(FWStringUtils::JoinCsv({text}, separator) == text,
+                ValidatorText::IsPlainCsvField(text, separator));
+      if (separator == '\n' || !ValidatorText::IsPlainCsvLine(text, separator)) continue;
+      ++plainLines;
+      EXPECT_EQ(text, FWStringUtils::JoinCsv(FWStringUtils::SplitQuoted(text, separator), separator));
+    }
+  }
+  EXPECT_GT(plainLines, 100u);
+  EXPECT_FALSE(ValidatorText::IsPlainCsvLine("", ';'));
+  EXPECT_TRUE(ValidatorText::IsPlainCsvLine("a\tb", '\t'));
+  EXPECT_FALSE(ValidatorText::IsPlainCsvLine("a\tb", ';'));
+  EXPECT_FALSE(ValidatorText::IsPlainCsvLine("a\"b", '"'));
 }
 
 TEST(ValidatorText, NormalizingInPlaceMatchesNormalizeLineBreaks) {

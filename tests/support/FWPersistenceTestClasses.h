@@ -237,9 +237,8 @@ inline void RegisterPersistenceTestClasses() {
 
     auto& priorityOrder = FWClassRegistry::Register(std::make_unique<FWTypedClass<PriorityOrder>>(
         "PriorityOrder", "Order", "an urgent order", ""));
-    priorityOrder.AddMember<FWVariable<int>>("Escalation", "FWInteger",
-                                             &PriorityOrder::GetEscalation,
-                                             &PriorityOrder::SetEscalation);
+    priorityOrder.AddMember<FWVariable<int>>(
+        "Escalation", "FWInteger", &PriorityOrder::GetEscalation, &PriorityOrder::SetEscalation);
     return true;
   }();
   (void)registered;

@@ -17,7 +17,9 @@ the system has it) with these listeners, each on a free port:
 It prints one "name port" line per listener, "ca PATH", and "ready", then
 serves until its standard input reaches the end. Only loopback addresses are
 used. The answers (by request path; an absolute request target counts by its
-path) are in ROUTES below; a CONNECT request is refused with 403.
+path) are in ROUTES below; a CONNECT request is refused with 403, /echo
+answers the request it received, /sni the server name the client sent, and
+/update/echo the update-check answer "9:" followed by the request line.
 """
 
 import gzip
@@ -65,6 +67,9 @@ def trickle(data, size):
 GZIP_TEXT = b"hello from gzip"
 ZLIB_TEXT = b"hello from zlib"
 BIG_BODY = bytes((i * 7) % 251 for i in range(100000))
+# Update-check answers: the server's version, ':' and an HTML text.
+UPDATE_NEWER = b'1.0.1.3:<html><body><a href="https://example.invalid/">New</a></body></html>'
+UPDATE_PACKED = b"1.0.1.3:<html>packed</html>"
 
 # path -> list of steps: bytes to send, a generator function of byte pieces,
 # HOLD, "close-notify" (end TLS cleanly) or "abrupt" (close without it).
@@ -93,6 +98,20 @@ ROUTES = {
     "/stall": [HOLD],
     "/shortbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), "abrupt"],
     "/stallbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), HOLD],
+    "/update/newer": [sized("200 OK", UPDATE_NEWER)],
+    "/update/same": [sized("200 OK", b"1.0.1.2:x")],
+    "/update/tenth": [sized("200 OK", b"1.0.1.10:x")],
+    "/update/longer": [sized("200 OK", b"1.0.1.2.1:longer")],
+    "/update/shorter": [sized("200 OK", b"1.0.1:shorter")],
+    "/update/gzip": [sized("200 OK", gzip.compress(UPDATE_PACKED), [("Content-Encoding", "gzip")])],
+    "/update/nolength": [response("200 OK", [], b"1.0.1.3:until the end"), "close-notify"],
+    "/update/nocolon": [sized("200 OK", b"1.0.1.3 and no separator")],
+    "/update/empty": [sized("200 OK", b"")],
+    "/update/deflate": [sized("200 OK", zlib.compress(b"1.0.1.3:x"),
+                              [("Content-Encoding", "deflate")])],
+    "/update/300": [sized("300 Multiple Choices", b"1.0.1.3:x")],
+    "/update/moved": [sized("301 Moved Permanently", b"1.0.1.3:x",
+                            [("Location", "/update/newer")])],
 }
 
 
@@ -181,6 +200,8 @@ def serve(connection, tls):
         steps = [response("403 Forbidden", [("Content-Length", 0)]), "abrupt"]
     elif path == "/echo":
         steps = [sized("200 OK", request)]
+    elif path == "/update/echo":
+        steps = [sized("200 OK", b"9:" + request.split(b"\r\n", 1)[0])]
     elif path == "/sni":
         name = getattr(connection, "seen_server_name", None) or "<none>"
         steps = [sized("200 OK", name.encode())]

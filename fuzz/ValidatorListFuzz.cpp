@@ -1,0 +1,76 @@
+// Fuzz target for list processing: arbitrary bytes as a list file go through
+// the analysis, the reading of the records, the job configuration, all four
+// views and the grid's answers, as loading a list and switching views does.
+// An input with the lowest bit of its first byte set is also tried as a job
+// list: its first half becomes the ".jcf" configuration, its second half the
+// ".job" and ".txt" files beside it.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "ValidatorListLayout.h"
+#include "ValidatorListModel.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/tarnwick-fuzz-XXXXXX";
+    const char* created = mkdtemp(pattern);
+    return std::string(created != nullptr ? created : "/tmp");
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Exercise(const std::string& path) {
+  ValidatorListLayout layout;
+  ValidatorListLayout::Records records;
+  layout.Analyze(path);
+  layout.ReadNumbers(path, records);
+  const std::string configuration = layout.JobConfiguration();
+  if (configuration.empty()) __builtin_trap();
+
+  ValidatorListModel model;
+  model.Load(path);
+  for (auto show : {&ValidatorListModel::ShowBadNumbers, &ValidatorListModel::ShowDuplicates,
+                    &ValidatorListModel::ShowNeedValidate, &ValidatorListModel::ShowAll}) {
+    (model.*show)();
+    const int32_t rows = model.GetNumberRows();
+    if (rows < 0 || static_cast<size_t>(rows) > model.GetRecords().size()) __builtin_trap();
+    for (int32_t row = -1; row <= rows; ++row) {
+      model.GetRowLabelValue(row);
+      for (int32_t column = -1; column <= model.GetNumberCols(); ++column) {
+        model.GetValue(row, column);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string list = Folder() + "/list.csv";
+  WriteFile(list, bytes);
+  Exercise(list);
+
+  if (size > 0 && (data[0] & 1) != 0) {
+    const std::string_view configuration = bytes.substr(0, size / 2);
+    const std::string_view lines = bytes.substr(size / 2);
+    WriteFile(Folder() + "/job.jcf", configuration);
+    WriteFile(Folder() + "/job.txt", lines);
+    WriteFile(Folder() + "/job.job", lines);
+    Exercise(Folder() + "/job.job");
+  }
+  return 0;
+}

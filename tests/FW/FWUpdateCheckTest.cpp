@@ -1,0 +1,219 @@
+// The update check of FWVersion: the request URL, and whole checks against the
+// loopback test server over HTTPS, directly and through tinyproxy.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "FWException.h"
+#include "FWURL.h"
+#include "FWVersion.h"
+#include "net/NetTestServer.h"
+
+namespace {
+
+const auto* const netEnvironment = ::testing::AddGlobalTestEnvironment(new nettest::Environment);
+
+// Generous: only the timeout test waits for it to pass.
+constexpr int kTimeout = 5000;
+
+// The product information of Tarnwick 1.0.1.2 whose update server is
+// updateUrl.
+std::unique_ptr<FWVersion> MakeVersion(const std::string& updateUrl,
+                                       const std::string& fileName = "Tarnwick",
+                                       const std::string& fileVersion = "1.0.1.2") {
+  FWVersionData data;
+  data.fileName = fileName;
+  data.fileVersion = fileVersion;
+  data.productName = "Tarnwick";
+  auto version = std::make_unique<FWVersion>(data, nullptr);
+  version->Value("UpdateURL") = updateUrl;
+  return version;
+}
+
+// The FWException that action throws, if any.
+template <typename Action>
+std::optional<FWException> Thrown(Action action) {
+  try {
+    action();
+  } catch (const FWException& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+template <typename Action>
+std::string ThrownMessage(Action action) {
+  const std::optional<FWException> thrown = Thrown(action);
+  return thrown ? thrown->GetMessage() : "(nothing thrown)";
+}
+
+// The test server's https listener, named by host name so that the
+// certificate's name is checked and sent.
+std::string UpdateUrl(const std::string& path) {
+  return nettest::Environment::Server().Url("https", "https", path, "localhost");
+}
+
+// ---- BuildUpdateURL ----
+
+TEST(FWVersion, BuildUpdateURLAddsTheProgramsParameters) {
+  const auto version = MakeVersion("https://update.invalid/data/tarnwick");
+  version->Value("OSVersion") = "Windows 6.01";
+  EXPECT_EQ(version->BuildUpdateURL(""),
+            "https://update.invalid/data/tarnwick"
+            "?application=Tarnwick&daysrunning=0&os=Windows%206.01&version=1.0.1.2");
+}
+
+TEST(FWVersion, BuildUpdateURLKeepsTheUpdateURLsParameters) {
+  struct Case {
+    const char* name;
+    std::string updateUrl;
+    std::string suffix;
+    std::string expected;
+  };
+  const std::string ours = "application=Tarnwick&daysrunning=0&os=Windows%206.01";
+  const Case cases[] = {
+      {"others kept, os replaced", "https://u.invalid/v?ref=a%20b&os=Windows%20XP&zeta=1", "",
+       "https://u.invalid/v?" + ours + "&ref=a%20b&version=1.0.1.2&zeta=1"},
+      {"names in byte-wise order", "https://u.invalid/v?Z=1&OS=x&_=2&version=0.9", "",
+       "https://u.invalid/v?OS=x&Z=1&_=2&" + ours + "&version=1.0.1.2"},
+      {"values decoded and encoded again", "https://u.invalid/v?q=a+b&r=%7e%41", "",
+       "https://u.invalid/v?" + ours + "&q=a%20b&r=~A&version=1.0.1.2"},
+      {"suffix after the query", "https://u.invalid/v", "&beta=1",
+       "https://u.invalid/v?" + ours + "&version=1.0.1.2&beta=1"},
+      {"authority kept, fragment dropped", "https://u:p@u.invalid:8443/v#top", "",
+       "https://u:p@u.invalid:8443/v?" + ours + "&version=1.0.1.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto version = MakeVersion(c.updateUrl);
+    version->Value("OSVersion") = "Windows 6.01";
+    EXPECT_EQ(version->BuildUpdateURL(c.suffix), c.expected);
+  }
+}
+
+TEST(FWVersion, BuildUpdateURLEncodesTheVariables) {
+  const auto version = MakeVersion("https://u.invalid/v", "Tarn wick&Co", "1.0+beta");
+  EXPECT_EQ(version->BuildUpdateURL(""),
+            "https://u.invalid/v?application=Tarn%20wick%26Co&daysrunning=0&os=" +
+                FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
+                "&version=1.0%2bbeta");
+}
+
+// ---- RunUpdateCheck against the test server ----
+
+TEST(FWVersion, RunUpdateCheckComparesTheVersionsByteWise) {
+  struct Case {
+    const char* path;
+    bool newer;
+    std::string updateText;
+  };
+  const Case cases[] = {
+      {"/update/newer", true, R"(<html><body><a href="https://example.invalid/">New</a></body></html>)"},
+      {"/update/same", false, "x"},
+      {"/update/tenth", false, "x"},  // 1.0.1.10 orders before 1.0.1.2
+      {"/update/longer", true, "longer"},
+      {"/update/shorter", false, "shorter"},
+      {"/update/gzip", true, "<html>packed</html>"},
+      {"/update/nolength", true, "until the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto version = MakeVersion(UpdateUrl(c.path));
+    EXPECT_EQ(version->RunUpdateCheck("", "", kTimeout), c.newer);
+    EXPECT_EQ(version->GetUpdateText(), c.updateText);
+  }
+}
+
+TEST(FWVersion, RunUpdateCheckRequestsTheUpdateURL) {
+  const auto version = MakeVersion(UpdateUrl("/update/echo"));
+  EXPECT_TRUE(version->RunUpdateCheck("&beta=1", "", kTimeout));
+  EXPECT_EQ(version->GetUpdateText(),
+            "GET /update/echo?application=Tarnwick&daysrunning=0&os=" +
+                FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
+                "&version=1.0.1.2&beta=1 HTTP/1.0");
+}
+
+TEST(FWVersion, RunUpdateCheckRejectsUnusableAnswers) {
+  struct Case {
+    const char* path;
+    std::string message;
+  };
+  const std::string failed = "protocol error: update check failed";
+  const Case cases[] = {
+      {"/404", "protocol error: Not Found"},
+      {"/update/300", "protocol error: Multiple Choices"},
+      {"/update/moved", "protocol error: Moved Permanently"},  // redirections are not followed
+      {"/update/nocolon", failed},
+      {"/update/empty", failed},
+      {"/update/deflate", failed},  // an encoding that cannot be decoded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto version = MakeVersion(UpdateUrl("/update/newer"));
+    ASSERT_TRUE(version->RunUpdateCheck("", "", kTimeout));
+    version->Value("UpdateURL") = UpdateUrl(c.path);
+    const std::optional<FWException> thrown =
+        Thrown([&] { version->RunUpdateCheck("", "", kTimeout); });
+    ASSERT_TRUE(thrown.has_value());
+    EXPECT_EQ(thrown->GetMessage(), c.message);
+    EXPECT_EQ(thrown->GetNotification().GetCode(), kFWEProtocolError);
+    EXPECT_EQ(thrown->GetFile(), "src\\FWVersion.cpp");
+    // The text of the earlier answer is gone.
+    EXPECT_EQ(version->GetUpdateText(), "");
+  }
+}
+
+TEST(FWVersion, RunUpdateCheckPassesConnectionFailuresOn) {
+  const nettest::TestServer& server = nettest::Environment::Server();
+  const auto silent = MakeVersion(server.Url("https", "silent", "/update/newer"));
+  EXPECT_EQ(ThrownMessage([&] { silent->RunUpdateCheck("", "", 250); }),
+            "(select) timed out waiting for peer");
+  const auto wrongHost = MakeVersion(server.Url("https", "wronghost", "/update/newer", "localhost"));
+  EXPECT_EQ(ThrownMessage([&] { wrongHost->RunUpdateCheck("", "", kTimeout); }),
+            "(SSL_connect) certificate verify failed: hostname mismatch");
+}
+
+// ---- Through tinyproxy ----
+
+class FWVersionThroughProxy : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory = std::make_unique<nettest::TempDirectory>();
+    proxy = std::make_unique<nettest::Proxy>(directory->path);
+  }
+  static void TearDownTestSuite() {
+    proxy.reset();
+    directory.reset();
+  }
+
+  static inline std::unique_ptr<nettest::TempDirectory> directory;
+  static inline std::unique_ptr<nettest::Proxy> proxy;
+};
+
+TEST_F(FWVersionThroughProxy, HttpsGoesThroughATunnel) {
+  const auto newer = MakeVersion(UpdateUrl("/update/newer"));
+  EXPECT_TRUE(newer->RunUpdateCheck("", proxy->Address(), kTimeout));
+  EXPECT_EQ(newer->GetUpdateText(),
+            R"(<html><body><a href="https://example.invalid/">New</a></body></html>)");
+
+  const auto same = MakeVersion(UpdateUrl("/update/same"));
+  EXPECT_FALSE(same->RunUpdateCheck("", proxy->Address(), kTimeout));
+  EXPECT_EQ(same->GetUpdateText(), "x");
+}
+
+TEST_F(FWVersionThroughProxy, TheUpdateServerIsVerifiedInsideTheTunnel) {
+  const nettest::TestServer& server = nettest::Environment::Server();
+  const auto version = MakeVersion(server.Url("https", "wronghost", "/update/newer", "localhost"));
+  EXPECT_EQ(ThrownMessage([&] { version->RunUpdateCheck("", proxy->Address(), kTimeout); }),
+            "(SSL_connect) certificate verify failed: hostname mismatch");
+}
+
+TEST_F(FWVersionThroughProxy, ErrorsOfTheUpdateServerComeThrough) {
+  const auto version = MakeVersion(UpdateUrl("/404"));
+  EXPECT_EQ(ThrownMessage([&] { version->RunUpdateCheck("", proxy->Address(), kTimeout); }),
+            "protocol error: Not Found");
+}
+
+}  // namespace

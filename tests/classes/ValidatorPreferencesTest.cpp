@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "FWClass.h"
+#include "FWException.h"
+#include "FWFileTestSupport.h"
+#include "FWStringConverter.h"
+#include "ValidatorPreferences.h"
+#include "ValidatorReflection.h"
+
+namespace {
+
+using FWFileTestSupport::ReadBytes;
+using FWFileTestSupport::ScopedEnvironment;
+using FWFileTestSupport::TempFolder;
+using FWFileTestSupport::WriteBytes;
+
+constexpr const char* kDefaultFile = "FileVersion=3.0\n\n[ValidatorPreferences]\n\n";
+
+void RegisterOnce() {
+  static const bool registered = [] {
+    RegisterPreferencesClass();
+    return true;
+  }();
+  (void)registered;
+}
+
+// A user whose home and settings live in a temporary folder, without a proxy
+// and without a desktop folder.
+class ValidatorPreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterOnce();
+    std::filesystem::create_directories(temp / "home");
+    std::filesystem::create_directories(temp / "config/Tarnwick");
+    path = PreferencesFilePath();
+  }
+
+  // The message of the FWEOperationFailed that loading the file throws.
+  std::string LoadFailure() {
+    try {
+      Preferences preferences(path);
+    } catch (const FWEOperationFailed& e) {
+      return e.GetMessage();
+    }
+    ADD_FAILURE() << "loaded";
+    return {};
+  }
+
+  TempFolder temp;
+  ScopedEnvironment home{"HOME", temp / "home"};
+  ScopedEnvironment config{"XDG_CONFIG_HOME", temp / "config"};
+  ScopedEnvironment proxy{"http_proxy", std::nullopt};
+  ScopedEnvironment upperProxy{"HTTP_PROXY", std::nullopt};
+  std::string path;
+};
+
+// ---- The file's place ----
+
+TEST_F(ValidatorPreferencesTest, FileLivesInTheProductFolderOfTheSettings) {
+  EXPECT_EQ(temp / "config/Tarnwick/", PreferencesFolderPath());
+  EXPECT_EQ(temp / "config/Tarnwick/Tarnwick.ini", PreferencesFilePath());
+
+  ScopedEnvironment noConfig("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(temp / "home/.config/Tarnwick/Tarnwick.ini", PreferencesFilePath());
+}
+
+// ---- Registration ----
+
+TEST_F(ValidatorPreferencesTest, RegistersTheClassWithItsMembers) {
+  FWClass* cls = FWClassRegistry::FindClass("validatorpreferences");
+  ASSERT_NE(nullptr, cls);
+  EXPECT_EQ(cls, ValidatorPreferences().GetClass());
+  EXPECT_EQ("ValidatorPreferences", cls->name);
+  EXPECT_EQ("FWObject", cls->baseName);
+  EXPECT_EQ("Control Information", cls->description);
+  EXPECT_EQ("", cls->caption);
+  EXPECT_EQ(nullptr, FWClassRegistry::FindClass("ValidatorPreference"));
+  ASSERT_NE(nullptr, cls->FindMember("mainformwidth"));
+  EXPECT_EQ("MainFormWidth", cls->FindMember("mainformwidth")->name);
+
+  struct Expected {
+    const char* name;
+    const char* typeName;
+    const char* caption;
+    const char* description;
+  };
+  const Expected expected[] = {
+      {"CheckForUpdatesProxy", "FWString", "HTTP Proxy",
+       "An HTTP proxy can be used to fetch Zentrix update information. Leave this setting empty "
+       "when not using a proxy."},
+      {"FilePath", "FWString", "", ""},
+      {"MainFormHeight", "FWInteger", "Control Information", ""},
+      {"MainFormWidth", "FWInteger", "Control Information", ""},
+      {"State", "FWInteger", "Control Information", ""},
+      {"TipIndex", "FWInteger", "Control Information", ""},
+  };
+  ASSERT_EQ(std::size(expected), cls->GetMembers().size());
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const FWMember& member = *cls->GetMembers()[i];
+    EXPECT_EQ(expected[i].name, member.name);
+    EXPECT_EQ(expected[i].typeName, member.typeName);
+    EXPECT_EQ(expected[i].caption, member.caption);
+    EXPECT_EQ(expected[i].description, member.description);
+    EXPECT_EQ(2, member.storage.GetValue());
+    EXPECT_FALSE(member.storage.IsNull());
+    EXPECT_FALSE(member.flag.GetValue());
+    EXPECT_EQ(cls, member.owner);
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, RegisteringTwiceFailsAndKeepsTheFirstRegistration) {
+  FWClass* first = FWClassRegistry::FindClass("ValidatorPreferences");
+  try {
+    RegisterPreferencesClass();
+    FAIL() << "registered twice";
+  } catch (const FWEInternal& e) {
+    EXPECT_EQ(0u,
+              e.GetMessage().find("internal consistency error (classes\\ValidatorReflection.cpp:"))
+        << e.GetMessage();
+  }
+  EXPECT_EQ(first, FWClassRegistry::FindClass("ValidatorPreferences"));
+  EXPECT_EQ(6u, first->GetMembers().size());
+}
+
+// ---- The object ----
+
+TEST_F(ValidatorPreferencesTest, DefaultsComeFromTheSystem) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> httpProxy;
+    std::optional<std::string> upperHttpProxy;
+    bool desktop;
+    std::string proxy;
+    std::string filePath;
+  };
+  const Case cases[] = {
+      {"Nothing", std::nullopt, std::nullopt, false, "", ""},
+      {"LowerCaseProxy", "http://proxy.example:3128/", "http://other.example:1/", false,
+       "proxy.example:3128", ""},
+      {"UpperCaseProxy", "", "http://upper.example:8080", false, "upper.example:8080", ""},
+      {"Desktop", std::nullopt, std::nullopt, true, "", temp / "home/Desktop/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment lower("http_proxy", c.httpProxy);
+    ScopedEnvironment upper("HTTP_PROXY", c.upperHttpProxy);
+    if (c.desktop) std::filesystem::create_directories(temp / "home/Desktop");
+    const ValidatorPreferences defaults;
+    EXPECT_EQ(c.proxy, defaults.GetCheckForUpdatesProxy());
+    EXPECT_EQ(c.filePath, defaults.GetFilePath());
+    EXPECT_EQ(496, defaults.GetMainFormHeight().GetValue());
+    EXPECT_EQ(640, defaults.GetMainFormWidth().GetValue());
+    EXPECT_TRUE(defaults.GetState().IsNull());
+    EXPECT_EQ(0, defaults.GetTipIndex().GetValue());
+    EXPECT_FALSE(defaults.GetTipIndex().IsNull());
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, ComparesAndCopiesEveryField) {
+  struct Case {
+    const char* name;
+    std::function<void(ValidatorPreferences&)> change;
+  };
+  const Case cases[] = {
+      {"CheckForUpdatesProxy", [](auto& p) { p.SetCheckForUpdatesProxy("p:1"); }},
+      {"FilePath", [](auto& p) { p.SetFilePath("/lists/"); }},
+      {"MainFormHeight", [](auto& p) { p.SetMainFormHeight(1); }},
+      {"MainFormWidth", [](auto& p) { p.SetMainFormWidth(FWVariable<int>()); }},
+      {"State", [](auto& p) { p.SetState(0); }},
+      {"TipIndex", [](auto& p) { p.SetTipIndex(5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorPreferences changed;
+    c.change(changed);
+    ValidatorPreferences copy;
+    EXPECT_FALSE(copy.Equals(changed));
+    copy.Assign(changed);
+    EXPECT_TRUE(copy.Equals(changed));
+    EXPECT_TRUE(changed.Clone()->Equals(changed));
+    EXPECT_TRUE(changed.NewInstance()->Equals(ValidatorPreferences()));
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, RefusesObjectsOfAnotherClass) {
+  ValidatorPreferences preferences;
+  const FWDummyClass other("Other");
+  try {
+    preferences.Assign(other);
+    FAIL() << "assigned";
+  } catch (const FWEBadCast& e) {
+    EXPECT_EQ("Cannot cast to ValidatorPreferences", e.GetMessage());
+  }
+  EXPECT_THROW(preferences.Equals(other), FWEBadCast);
+  EXPECT_EQ(nullptr, preferences.CastFrom(static_cast<const FWObject*>(&other)));
+  EXPECT_EQ(&preferences, preferences.CastFrom(static_cast<FWObject*>(&preferences)));
+}
+
+// ---- Loading and saving ----
+
+TEST_F(ValidatorPreferencesTest, FirstStartWritesTheDefaults) {
+  Preferences preferences(path);
+  EXPECT_EQ(kDefaultFile, ReadBytes(path));
+  EXPECT_TRUE(preferences.Current().Equals(ValidatorPreferences()));
+  EXPECT_EQ(640, preferences.Current().GetMainFormWidth().GetValue());
+  EXPECT_EQ(496, preferences.Current().GetMainFormHeight().GetValue());
+  EXPECT_TRUE(preferences.updateCheckPending);
+  EXPECT_EQ(FWObjectCursor::kBrowsing, preferences.Cursor().GetState());
+}
+
+TEST_F(ValidatorPreferencesTest, FilesWithoutPreferencesAreReplacedByTheDefaults) {
+  for (const char* content : {"", "; nothing yet\n", "FileVersion=3.0\n"}) {
+    SCOPED_TRACE(content);
+    WriteBytes(path, content);
+    Preferences preferences(path);
+    EXPECT_EQ(kDefaultFile, ReadBytes(path));
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, LoadsTheFileAndSavesTheSizeInForceAtClosing) {
+  WriteBytes(path, "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormWidth=\"800\"\n");
+  Preferences preferences(path);
+  EXPECT_EQ(800, preferences.Current().GetMainFormWidth().GetValue());
+  EXPECT_EQ(496, preferences.Current().GetMainFormHeight().GetValue());
+
+  ValidatorPreferences& changed = preferences.BeginChange();
+  changed.SetMainFormWidth(1024);
+  changed.SetMainFormHeight(700);
+  EXPECT_EQ(&changed, &preferences.BeginChange());  // already changing
+  preferences.Save();
+  EXPECT_EQ(
+      "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormHeight=\"700\"\nMainFormWidth="
+      "\"1024\"\n",
+      ReadBytes(path));
+  EXPECT_FALSE(preferences.Cursor().IsEditing());
+}
+
+TEST_F(ValidatorPreferencesTest, ANonNumericTipIndexLoadsAsZeroAndIsNotWrittenAgain) {
+  WriteBytes(path, "FileVersion=3.0\n[ValidatorPreferences]\nTipIndex=\"next\"\n");
+  Preferences preferences(path);
+  EXPECT_EQ(0, preferences.Current().GetTipIndex().GetValue());
+  preferences.Save();
+  EXPECT_EQ(kDefaultFile, ReadBytes(path));
+}
+
+TEST_F(ValidatorPreferencesTest, AProxyInTheFileOverridesTheSystemsUntilRemoved) {
+  ScopedEnvironment system("http_proxy", "http://system.example:3128");
+  WriteBytes(path, "FileVersion=3.0\n[ValidatorPreferences]\nCheckForUpdatesProxy=\"mine:8080\"\n");
+  EXPECT_EQ("mine:8080", Preferences(path).Current().GetCheckForUpdatesProxy());
+  WriteBytes(path, "FileVersion=3.0\n[ValidatorPreferences]\n");
+  EXPECT_EQ("system.example:3128", Preferences(path).Current().GetCheckForUpdatesProxy());
+}
+
+TEST_F(ValidatorPreferencesTest, UnreadableFilesFailTheLoad) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"OtherVersion", "FileVersion=2.0\n[ValidatorPreferences]\n",
+       "load operation failed (parse operation failed (version not supported))"},
+      {"UnregisteredClass", "FileVersion=3.0\n[MainWindow]\n",
+       "load operation failed (parse operation failed (parse error: [MainWindow]))"},
+      {"MalformedLine", "FileVersion=3.0\n[ValidatorPreferences]\nMainFormWidth 800\n",
+       "load operation failed (parse operation failed (parse error: MainFormWidth 800))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.content);
+    EXPECT_EQ(c.message, LoadFailure());
+    EXPECT_EQ(c.content, ReadBytes(path));
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, UnknownKeysAreIgnored) {
+  WriteBytes(path, "FileVersion=3.0\n[ValidatorPreferences]\nColour=red\nMainFormWidth=900\n");
+  EXPECT_EQ(900, Preferences(path).Current().GetMainFormWidth().GetValue());
+}
+
+TEST_F(ValidatorPreferencesTest, ASaveThatCannotWriteFails) {
+  Preferences preferences(path);
+  std::filesystem::remove_all(temp / "config/Tarnwick");
+  try {
+    preferences.Save();
+    FAIL() << "saved";
+  } catch (const FWEOperationFailed& e) {
+    EXPECT_EQ(
+        "save operation failed (write: " + path + " operation failed (No such file or directory))",
+        e.GetMessage());
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, ThePreferencesOfOneRunAreThoseOfTheNext) {
+  {
+    Preferences first(path);
+    ValidatorPreferences& p = first.BeginChange();
+    p.SetCheckForUpdatesProxy("proxy.example:3128");
+    p.SetFilePath(" /home/zoë/Lists \"Q1\" = 東京;#/ ");
+    p.SetMainFormHeight(FWVariable<int>());
+    p.SetMainFormWidth(-1);
+    p.SetState(7);
+    p.SetTipIndex(FWVariable<int>());
+    first.Save();
+  }
+  EXPECT_EQ(
+      "FileVersion=3.0\n\n[ValidatorPreferences]\n\n"
+      "CheckForUpdatesProxy=\"proxy.example:3128\"\n"
+      "FilePath=\" /home/zoë/Lists \"Q1\" = 東京;#/ \"\n"
+      "MainFormHeight=\"\"\n"
+      "MainFormWidth=\"-1\"\n"
+      "State=\"7\"\n"
+      "TipIndex=\"\"\n",
+      ReadBytes(path));
+
+  Preferences second(path);
+  ValidatorPreferences expected;
+  expected.SetCheckForUpdatesProxy("proxy.example:3128");
+  expected.SetFilePath(" /home/zoë/Lists \"Q1\" = 東京;#/ ");
+  expected.SetMainFormHeight(FWVariable<int>());
+  expected.SetMainFormWidth(-1);
+  expected.SetState(7);
+  expected.SetTipIndex(FWVariable<int>());
+  EXPECT_TRUE(second.Current().Equals(expected));
+
+  // Saving them unchanged writes the same file.
+  const std::string written = ReadBytes(path);
+  second.Save();
+  EXPECT_EQ(written, ReadBytes(path));
+}
+
+TEST_F(ValidatorPreferencesTest, TheProcessWideHolderLoadsTheUsersFileOnce) {
+  Preferences& preferences = Preferences::Instance();
+  EXPECT_EQ(&preferences, &Preferences::Instance());
+  EXPECT_EQ(kDefaultFile, ReadBytes(temp / "config/Tarnwick/Tarnwick.ini"));
+  EXPECT_TRUE(preferences.updateCheckPending);
+}
+
+}  // namespace

@@ -91,9 +91,9 @@ class ValidatorPhoneNumber {
   }
   void StoreTexts(std::string_view number, std::string_view countryCode, std::string_view locale);
 
-  uint32_t textsSize = 0;
   uint8_t numberSize = 0;
   uint8_t localeSize = 0;
+  uint32_t textsSize = 0;
   std::array<char, kInlineBytes> inlineTexts{};
   std::unique_ptr<char[]> heapTexts;  // owned; null while the texts are inline
 };

@@ -44,3 +44,7 @@ fi
 for exe in "${google_benchmarks[@]}"; do
   run_google_benchmark "$exe" "$@"
 done
+
+# tarnwick-cli on generated lists, side by side with the scripted baseline.
+echo "== tarnwick-cli stats against the baseline"
+"$(dirname "$0")/../bench/compare_cli.sh" "$build"

@@ -91,8 +91,8 @@ int FWHTTPMessage::StatusCode() const {
 std::string FWHTTPMessage::DecodedBody(const std::string& encoding) const {
   const std::string coding = encoding.empty() ? Header("Content-Encoding") : encoding;
   if (coding.empty() || coding == "identity") return body;
-  if (coding == "gzip") return FWStringUtils::Inflate(body, true);
-  if (coding == "compress") return FWStringUtils::Inflate(body, false);
+  if (coding == "gzip") return FWStringUtils::Inflate(body, true, kDecodedBodyLimit);
+  if (coding == "compress") return FWStringUtils::Inflate(body, false, kDecodedBodyLimit);
   return {};
 }
 

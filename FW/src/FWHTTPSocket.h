@@ -45,8 +45,10 @@ class FWHTTPMessage {
   std::string ReasonPhrase() const { return StartLineElement(2); }
   // The body decoded by encoding, or by the Content-Encoding header when
   // encoding is empty: identity, gzip and compress (zlib); any other encoding
-  // gives the empty text.
+  // gives the empty text. A compressed body is cut at kDecodedBodyLimit, so a
+  // small answer cannot expand into gigabytes.
   std::string DecodedBody(const std::string& encoding = "") const;
+  static constexpr size_t kDecodedBodyLimit = 16 * 1024 * 1024;
   // A response with status 204, 205 or 304, or a GET, HEAD or TRACE request.
   bool NoBodyExpected() const;
 

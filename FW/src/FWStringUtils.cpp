@@ -786,7 +786,7 @@ std::string Format(const char* format, ...) {
   return std::string(buffer, std::min(static_cast<size_t>(length), sizeof buffer - 1));
 }
 
-std::string Inflate(std::string_view data, bool gzip) {
+std::string Inflate(std::string_view data, bool gzip, size_t maximum) {
   z_stream stream{};
   if (inflateInit2(&stream, gzip ? 31 : 15) != Z_OK) return {};
   std::string out;
@@ -807,10 +807,12 @@ std::string Inflate(std::string_view data, bool gzip) {
     const int status = inflate(&stream, Z_NO_FLUSH);
     out.resize(before + kInflateChunk - stream.avail_out);
     if (status != Z_OK) break;  // the end of the stream, or an error
+    if (out.size() >= maximum) break;
     // Room left over with all input used means the data ended before the stream did.
     if (stream.avail_out != 0 && stream.avail_in == 0 && remaining == 0) break;
   }
   inflateEnd(&stream);
+  if (out.size() > maximum) out.resize(maximum);
   return out;
 }
 

@@ -79,6 +79,8 @@ std::string EscapeNonPrintable(std::string_view text);
 std::string PrefixLines(std::string_view text, std::string_view prefix);
 // printf-style; the result is cut at 3999 bytes.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Inflate(std::string_view data, bool gzip);
+// Decompresses at most maximum bytes of output; what came before a failure or
+// the cut is returned.
+std::string Inflate(std::string_view data, bool gzip, size_t maximum = SIZE_MAX);
 
 }  // namespace FWStringUtils

@@ -96,7 +96,8 @@ std::string FWVersion::BuildUpdateURL(const std::string& suffix) const {
   FWURL url(Lookup("UpdateURL").second);
   FWURL::Parameters parameters;
   url.QueryMap(parameters);
-  const int64_t daysRunning = (static_cast<int64_t>(std::time(nullptr)) - startTime) / kSecondsPerDay;
+  const int64_t daysRunning =
+      (static_cast<int64_t>(std::time(nullptr)) - startTime) / kSecondsPerDay;
   parameters["application"] = Lookup("FileName").second;
   parameters["daysrunning"] = std::to_string(daysRunning);
   parameters["os"] = Lookup("OSVersion").second;

@@ -890,6 +890,15 @@ TEST(FWStringUtilsTest, InflateReturnsWhatItProducedBeforeAFailure) {
   EXPECT_EQ(original, Inflate(badChecksum, true));
 }
 
+TEST(FWStringUtilsTest, InflateStopsAtItsMaximum) {
+  // 64 MiB of zeros compress to about 64 KiB: a bomb for a small answer.
+  const std::string compressed = Deflate(std::string(64 << 20, '\0'), true);
+  const std::string inflated = Inflate(compressed, true, 250000);
+  EXPECT_EQ(std::string(250000, '\0'), inflated);
+  EXPECT_EQ("hello", Inflate(Deflate("hello", false), false, 5));
+  EXPECT_EQ("hel", Inflate(Deflate("hello", false), false, 3));
+}
+
 TEST(FWStringUtilsTest, InflateOfUnsuitableInputIsEmpty) {
   EXPECT_EQ("", Inflate("", true));
   EXPECT_EQ("", Inflate("", false));

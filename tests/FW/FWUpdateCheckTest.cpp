@@ -97,8 +97,7 @@ TEST(FWVersion, BuildUpdateURLEncodesTheVariables) {
   const auto version = MakeVersion("https://u.invalid/v", "Tarn wick&Co", "1.0+beta");
   EXPECT_EQ(version->BuildUpdateURL(""),
             "https://u.invalid/v?application=Tarn%20wick%26Co&daysrunning=0&os=" +
-                FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
-                "&version=1.0%2bbeta");
+                FWURL::EncodeComponent(FWVersion::OperatingSystemName()) + "&version=1.0%2bbeta");
 }
 
 // ---- RunUpdateCheck against the test server ----
@@ -110,7 +109,8 @@ TEST(FWVersion, RunUpdateCheckComparesTheVersionsByteWise) {
     std::string updateText;
   };
   const Case cases[] = {
-      {"/update/newer", true, R"(<html><body><a href="https://example.invalid/">New</a></body></html>)"},
+      {"/update/newer", true,
+       R"(<html><body><a href="https://example.invalid/">New</a></body></html>)"},
       {"/update/same", false, "x"},
       {"/update/tenth", false, "x"},  // 1.0.1.10 orders before 1.0.1.2
       {"/update/longer", true, "longer"},
@@ -129,10 +129,9 @@ TEST(FWVersion, RunUpdateCheckComparesTheVersionsByteWise) {
 TEST(FWVersion, RunUpdateCheckRequestsTheUpdateURL) {
   const auto version = MakeVersion(UpdateUrl("/update/echo"));
   EXPECT_TRUE(version->RunUpdateCheck("&beta=1", "", kTimeout));
-  EXPECT_EQ(version->GetUpdateText(),
-            "GET /update/echo?application=Tarnwick&daysrunning=0&os=" +
-                FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
-                "&version=1.0.1.2&beta=1 HTTP/1.0");
+  EXPECT_EQ(version->GetUpdateText(), "GET /update/echo?application=Tarnwick&daysrunning=0&os=" +
+                                          FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
+                                          "&version=1.0.1.2&beta=1 HTTP/1.0");
 }
 
 TEST(FWVersion, RunUpdateCheckRejectsUnusableAnswers) {
@@ -170,7 +169,8 @@ TEST(FWVersion, RunUpdateCheckPassesConnectionFailuresOn) {
   const auto silent = MakeVersion(server.Url("https", "silent", "/update/newer"));
   EXPECT_EQ(ThrownMessage([&] { silent->RunUpdateCheck("", "", 250); }),
             "(select) timed out waiting for peer");
-  const auto wrongHost = MakeVersion(server.Url("https", "wronghost", "/update/newer", "localhost"));
+  const auto wrongHost =
+      MakeVersion(server.Url("https", "wronghost", "/update/newer", "localhost"));
   EXPECT_EQ(ThrownMessage([&] { wrongHost->RunUpdateCheck("", "", kTimeout); }),
             "(SSL_connect) certificate verify failed: hostname mismatch");
 }

@@ -176,3 +176,63 @@ TEST_F(ValidatorPhoneNumberTest, SameEntryComparesTheTextsByteForByte) {
   EXPECT_EQ(a.key, b.key);
   EXPECT_FALSE(a.SameEntry(b));
 }
+
+TEST_F(ValidatorPhoneNumberTest, CopiesAndMovesKeepShortAndLongTexts) {
+  struct Case {
+    const char* name;
+    std::string number;
+    std::string country;
+    std::string locale;
+  };
+  const Case cases[] = {
+      {"empty", "", "", ""},
+      {"short texts stay in the record", "+49 301 1234567", "DE", "de"},
+      {"long texts go to the heap", std::string(90, '9'), "Deutschland", "de_DE_something"},
+      {"exactly the inline room", std::string(28, '1'), "DE", "de"},
+      {"one byte more", std::string(29, '1'), "DE", "de"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorPhoneNumber original;
+    original.Init("x", c.number, c.country, c.locale);
+    const std::string country(original.CountryCode());
+
+    ValidatorPhoneNumber copy(original);
+    EXPECT_EQ(c.number, copy.Number());
+    EXPECT_EQ(country, copy.CountryCode());
+    EXPECT_EQ(c.locale, copy.Locale());
+    EXPECT_EQ(original.key, copy.key);
+    EXPECT_TRUE(copy.express);
+    EXPECT_TRUE(copy.SameEntry(original));
+
+    ValidatorPhoneNumber assigned;
+    assigned.Init("", "other", "AT", "");
+    assigned = copy;
+    assigned = *&assigned;
+    EXPECT_TRUE(assigned.SameEntry(original));
+    EXPECT_EQ(c.number, assigned.Number());
+
+    ValidatorPhoneNumber moved(std::move(copy));
+    EXPECT_TRUE(moved.SameEntry(original));
+    EXPECT_EQ("", copy.Number()) << "a moved-from record has empty texts";
+    EXPECT_EQ("", copy.CountryCode());
+    EXPECT_EQ("", copy.Locale());
+
+    ValidatorPhoneNumber moveAssigned;
+    moveAssigned = std::move(moved);
+    EXPECT_TRUE(moveAssigned.SameEntry(original));
+    EXPECT_EQ(c.locale, moveAssigned.Locale());
+
+    // Re-initialising replaces long texts by short ones and back.
+    moveAssigned.Init("", "1", "DE", "");
+    EXPECT_EQ("1", moveAssigned.Number());
+    moveAssigned.Init("x", c.number, c.country, c.locale);
+    EXPECT_TRUE(moveAssigned.SameEntry(original));
+  }
+}
+
+TEST_F(ValidatorPhoneNumberTest, RecordStaysCompact) {
+  // A record is held for every line of a list; a million-line list must fit
+  // in memory several times over.
+  EXPECT_LE(sizeof(ValidatorPhoneNumber), 72u);
+}

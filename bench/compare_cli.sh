@@ -20,7 +20,11 @@ done
 # Prints "<wall seconds> <peak KiB>" of one run of a command.
 measure() {
   local report
-  report=$( { /usr/bin/time -v "$@" >/dev/null; } 2>&1 )
+  if ! report=$( { /usr/bin/time -v "$@" >/dev/null; } 2>&1 ); then
+    echo "failed: $*" >&2
+    grep -E 'terminated|Exit status' <<<"$report" >&2
+    return 1
+  fi
   local wall peak
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' <<<"$report" |
          awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
@@ -31,8 +35,10 @@ measure() {
 big="$work/list-1000000.csv"
 small="$work/list-100000.csv"
 size=$(stat -c %s "$big")
-read -r cli_wall cli_peak < <(measure "$cli" stats "$big")
-read -r cli_small_wall _ < <(measure "$cli" stats "$small")
+measured=$(measure "$cli" stats "$big")
+read -r cli_wall cli_peak <<<"$measured"
+measured=$(measure "$cli" stats "$small")
+read -r cli_small_wall _ <<<"$measured"
 
 # Arithmetic and printing in one place: awk is always there.
 report() { awk -v OFMT='%.2f' "BEGIN { $1 }"; }
@@ -44,7 +50,8 @@ report "printf \"scaling: 100,000 lines %.2f s, 1,000,000 lines %.2f s (%.1f x t
   $cli_small_wall, $cli_wall, $cli_wall / ($cli_small_wall > 0 ? $cli_small_wall : 0.01)"
 
 if [ -f "$anchor" ]; then
-  read -r py_wall py_peak < <(measure python3 "$anchor" "$big")
+  measured=$(measure python3 "$anchor" "$big")
+  read -r py_wall py_peak <<<"$measured"
   report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"
   report "printf \"ratio: tarnwick-cli is %.1f x faster than the baseline\\n\", \
     $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "FWFile.h"
+#include "ValidatorCountries.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -87,6 +90,31 @@ class EntrySet {
   std::vector<Slot> slots;
 };
 
+// The country codes of the country texts of one list: texts repeat throughout
+// a list, so each distinct one is normalised once.
+class CountryCodes {
+ public:
+  // NormalizeCountryCode(text), or the text itself when that is empty.
+  std::string_view For(std::string_view text) {
+    auto found = codes.find(text);
+    if (found != codes.end()) return found->second;
+    std::string code = NormalizeCountryCode(text);
+    if (code.empty()) code = text;
+    // A list of ever new country texts does not grow the memory without end.
+    if (codes.size() >= kMaxTexts) return uncached = std::move(code);
+    return codes.emplace(text, std::move(code)).first->second;
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 4096;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> codes;
+  std::string uncached;
+};
+
 // The unquoted field at column, or fallback when the line has no such field.
 std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t column,
                          std::string& buffer, std::string_view fallback) {
@@ -154,7 +182,8 @@ std::string ValidatorListLayout::ReadListFile(const std::string& path) {
   std::string bytes;
   FWNotification ignored;
   FWFileStatus status;
-  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile && status.size < FWStream::kAll) {
+  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile &&
+      status.size < FWStream::kAll) {
     bytes.reserve(status.size);
   }
   FWFile file(path, ModeRead, true);
@@ -163,8 +192,8 @@ std::string ValidatorListLayout::ReadListFile(const std::string& path) {
 }
 
 std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {
-  return FWFile::DirectoryPart(path, FWFile::Separator) + FWFile::BaseName(path, FWFile::Separator) +
-         extension;
+  return FWFile::DirectoryPart(path, FWFile::Separator) +
+         FWFile::BaseName(path, FWFile::Separator) + extension;
 }
 
 bool ValidatorListLayout::IsJobPath(const std::string& path) {
@@ -187,8 +216,8 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
     fileType = FWFile::ContentType();
     lines = 0;
   } else if (list.encoding.width != 1) {
-    fileType = list.encoding.width == 4 ? "text/plain; charset=utf-32"
-                                        : "text/plain; charset=utf-16";
+    fileType =
+        list.encoding.width == 4 ? "text/plain; charset=utf-32" : "text/plain; charset=utf-16";
     if (list.encoding.littleEndian && !list.encoding.hasBom) fileType += "le";
   } else if (FWStringUtils::IsAscii(list.text)) {
     fileType = "text/plain; charset=us-ascii";
@@ -209,21 +238,19 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
 }
 
 void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
-  // All candidates are counted in one pass; the first one in candidate order
-  // that splits every line into the same number of fields, at least 2, wins.
-  // A candidate is out as soon as one line differs.
+  // A candidate is rejected as soon as one line splits into another number of
+  // fields than the first line; one that splits the first line into fewer
+  // than 2 fields cannot be chosen and is not tried further.
   separator = 0;
   if (lines == 0) return;
-  const std::array<size_t, 3> expected = ValidatorText::CountFieldsForEach(list.Line(0), kSeparatorCandidates);
-  std::array<bool, 3> viable;
-  for (size_t c = 0; c < viable.size(); ++c) viable[c] = expected[c] >= 2;
-  for (size_t i = 1; i < lines && (viable[0] || viable[1] || viable[2]); ++i) {
-    std::array<size_t, 3> counts = ValidatorText::CountFieldsForEach(list.Line(i), kSeparatorCandidates);
-    for (size_t c = 0; c < counts.size(); ++c) viable[c] = viable[c] && counts[c] == expected[c];
-  }
-  for (size_t c = 0; c < kSeparatorCandidates.size(); ++c) {
-    if (viable[c]) {
-      separator = kSeparatorCandidates[c];
+  for (char candidate : kSeparatorCandidates) {
+    const size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
+    bool same = expected >= 2;
+    for (size_t i = 1; same && i < lines; ++i) {
+      same = ValidatorText::CountFields(list.Line(i), candidate) == expected;
+    }
+    if (same) {
+      separator = candidate;
       fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
       return;
     }
@@ -288,8 +315,11 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
   constexpr uint32_t kLookahead = 16;
   EntrySet entries(count);
   auto markRepeat = [&records, &entries](uint32_t index) {
-    if (!entries.Insert(records, index)) records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
+    if (!entries.Insert(records, index)) {
+      records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
+    }
   };
+  CountryCodes countryCodes;
   std::vector<std::string_view> fields;
   std::string numberField;
   std::string countryField;
@@ -299,12 +329,13 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
     if (index == records.size()) records.emplace_back();
     ValidatorPhoneNumber& record = records[index];
     if (separator == 0) {
-      record.Init(mode, line, countryCode, locale);
+      record.InitNormalized(mode, line, countryCodes.For(countryCode), locale);
     } else {
       ValidatorText::SplitFields(line, separator, fields, fieldsRead);
-      record.Init(mode, FieldOr(fields, phoneColumn, numberField, {}),
-                  FieldOr(fields, countryCodeColumn, countryField, countryCode),
-                  FieldOr(fields, localeColumn, localeField, locale));
+      record.InitNormalized(
+          mode, FieldOr(fields, phoneColumn, numberField, {}),
+          countryCodes.For(FieldOr(fields, countryCodeColumn, countryField, countryCode)),
+          FieldOr(fields, localeColumn, localeField, locale));
     }
     entries.Prefetch(record);
     if (index >= kLookahead) markRepeat(index - kLookahead);
@@ -413,8 +444,8 @@ std::string ValidatorListLayout::ViewText(const Records& records, const std::vec
                                           const std::string& path) {
   if (IsJobPath(path)) {
     if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
-    ValidatorListText list = ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")),
-                                                       lineBreak != "\n");
+    ValidatorListText list =
+        ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")), lineBreak != "\n");
     return ViewTextFrom(list, records, rows);
   }
   // The analysis reads the list file exactly as building the view reads it.
@@ -464,7 +495,9 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
       writer.PlainFields(line);
     } else {
       ValidatorText::SplitFields(line, separator, fields);
-      for (std::string_view field : fields) writer.Field(ValidatorText::UnquoteField(field, unquoted));
+      for (std::string_view field : fields) {
+        writer.Field(ValidatorText::UnquoteField(field, unquoted));
+      }
     }
     writer.Field(ValidatorPhoneNumber::StatusName(records[row].status));
     writer.EmptyFields(kEmptyResultColumns);

@@ -23,8 +23,8 @@
 // turned into LF unless the list's line break is LF, and split into lines at
 // every LF outside double quotes, without the empty lines at the end.
 struct ValidatorListText {
-  uint32_t byteCount = 0;  // size of the file as read
-  uint32_t charCount = 0;  // UTF-16 length of the text; 0 when it is not valid UTF-8
+  uint32_t byteCount = 0;                // size of the file as read
+  uint32_t charCount = 0;                // UTF-16 length of the text; 0 when it is not valid UTF-8
   FWStringUtils::TextEncoding encoding;  // as detected from the bytes
   std::string text;
   std::vector<size_t> lineEnds;  // see ValidatorText::LineEnds
@@ -49,8 +49,8 @@ class ValidatorListLayout {
   int32_t countryCodeColumn = -1;
   int32_t localeColumn = -1;
   uint32_t byteCount = 0;
-  uint32_t charCount = 0;  // UTF-16 length of the decoded text; 0 when not valid UTF-8
-  int32_t lineCount = 0;   // lines without the empty ones at the end
+  uint32_t charCount = 0;   // UTF-16 length of the decoded text; 0 when not valid UTF-8
+  int32_t lineCount = 0;    // lines without the empty ones at the end
   std::string countryCode;  // list defaults, set only by a job configuration
   std::string fileType;     // content type, such as "text/csv; charset=utf-8"
   std::string lineBreak;    // "\n", "\r\n" or "\r"

@@ -17,19 +17,20 @@ void ValidatorListModel::Load(const std::string& path) {
   statisticsText.clear();
   viewRows.clear();
   viewText = std::string();
+  loadedList.reset();
 
-  ValidatorListLayout layout;
-  ValidatorListText list = layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(path));
-  layout.ReadNumbersFrom(list, records);
-  BuildStatistics(layout.JobConfiguration());
+  auto loaded = std::make_unique<LoadedList>();
+  loaded->list = loaded->layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(path));
+  loaded->layout.ReadNumbersFrom(loaded->list, records);
+  BuildStatistics(loaded->layout.JobConfiguration());
 
   // The view text of a job file comes from the files beside it; any other
-  // list's view is built from the text just read.
-  ValidatorPhoneNumberStatusSelector all;
+  // list's view is built from the text just read, when it is first needed.
   if (ValidatorListLayout::IsJobPath(path)) {
-    ApplySelector(all);
+    ShowAll();
   } else {
-    ApplySelector(all, &layout, &list);
+    viewRows = CountMatches(ValidatorPhoneNumberStatusSelector());
+    loadedList = std::move(loaded);
   }
 }
 
@@ -50,7 +51,8 @@ void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
   // The counts of the three selectors, taken in one pass over the records.
   const ValidatorPhoneNumberBadAddressSelector bad;
   const ValidatorPhoneNumberDuplicateSelector duplicate;
-  const ValidatorPhoneNumberStatusSelector needsValidation({ValidatorStatusCategory::NeedsValidation});
+  const ValidatorPhoneNumberStatusSelector needsValidation(
+      {ValidatorStatusCategory::NeedsValidation});
   size_t badCount = 0;
   size_t duplicateCount = 0;
   size_t needsValidationCount = 0;
@@ -65,20 +67,20 @@ void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
-  ApplySelector(selector, nullptr, nullptr);
-}
-
-void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector,
-                                       ValidatorListLayout* layout, const ValidatorListText* list) {
+  loadedList.reset();
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
-  if (layout != nullptr && list != nullptr) {
-    viewText = layout->ViewTextFrom(*list, records, viewRows);
-  } else {
-    ValidatorListLayout fresh;
-    viewText = fresh.ViewText(records, viewRows, filePath);
+  ValidatorListLayout layout;
+  viewText = layout.ViewText(records, viewRows, filePath);
+}
+
+const std::string& ValidatorListModel::ViewText() const {
+  if (loadedList != nullptr) {
+    viewText = loadedList->layout.ViewTextFrom(loadedList->list, records, viewRows);
+    loadedList.reset();
   }
+  return viewText;
 }
 
 void ValidatorListModel::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
@@ -123,7 +125,7 @@ std::string ValidatorListModel::ResultText(int32_t status) {
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
-  if (viewText.empty()) return {};
+  if (ViewText().empty()) return {};
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
   switch (column) {
@@ -139,7 +141,7 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
 }
 
 std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
-  if (viewText.empty()) return {};
+  if (ViewText().empty()) return {};
   if (viewRows.empty()) return std::to_string(static_cast<int64_t>(row) + 1);
   if (row < 0 || static_cast<size_t>(row) >= viewRows.size()) return {};
   return std::to_string(static_cast<uint64_t>(viewRows[static_cast<size_t>(row)]) + 1);

@@ -10,6 +10,7 @@
 // raises for unreadable or unsuitable list files; they give empty results.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class ValidatorListModel {
   const std::string& GetStatisticsText() const { return statisticsText; }
   // The text of the current view for saving; empty when the list file no
   // longer matches the records.
-  const std::string& GetViewText() const { return viewText; }
+  const std::string& GetViewText() const { return ViewText(); }
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
   // Indexes into the records of the rows of the current view.
@@ -63,11 +64,15 @@ class ValidatorListModel {
   static std::string ResultText(int32_t status);
 
  private:
-  // ApplySelector with the list text read by Load, when it is the text
-  // building the view would read again.
-  void ApplySelector(const ValidatorPhoneNumberSelector& selector, ValidatorListLayout* layout,
-                     const ValidatorListText* list);
+  // A list as Load read it, with its layout.
+  struct LoadedList {
+    ValidatorListLayout layout;
+    ValidatorListText list;
+  };
+
   void BuildStatistics(const std::string& jobConfiguration);
+  // The view text, built first when Load left it to be built.
+  const std::string& ViewText() const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
 
@@ -75,5 +80,10 @@ class ValidatorListModel {
   std::string statisticsText;
   std::vector<uint32_t> viewRows;
   std::string filePath;
-  std::string viewText;
+  mutable std::string viewText;
+  // The list read by Load, kept until the text of the All view it ends with
+  // is first needed: it is what building that text would read again, and a
+  // caller that only wants the statistics never needs the view text. Null
+  // once the view text is built or another view is chosen.
+  mutable std::unique_ptr<LoadedList> loadedList;
 };

@@ -22,20 +22,34 @@ struct StatusEntry {
 StatusEntry FindStatus(int32_t status) {
   using enum ValidatorStatusCategory;
   switch (status) {
-    case 100: return {"UNKNOWN", NeedsValidation};
-    case 101: return {"VALID_UNKNOWN_HLR", NeedsValidation};
-    case 102: return {"VALID_UNKNOWN_DIR", NeedsValidation};
-    case 103: return {"VALID_UNKNOWN_HLR_FALLBACK", NeedsValidation};
-    case 104: return {"VALID_UNKNOWN_NANPA", NeedsValidation};
-    case 114: return {"DELAYED", NeedsValidation};
-    case 118: return {"RATE_LIMIT_EXCEEDED", NeedsValidation};
-    case 119: return {"API_KEY_INVALID_OR_DEPLETED", NeedsValidation};
-    case 200: return {"VALID_CONFIRMED", Valid};
-    case 207: return {"VALID_UNCONFIRMED", Valid};
-    case 311: return {"INTERNAL_ERROR", DuplicateOrError};
-    case 316: return {"DUPLICATE", DuplicateOrError};
-    case 400: return {"INVALID", Invalid};
-    default: return {"", None};
+    case 100:
+      return {"UNKNOWN", NeedsValidation};
+    case 101:
+      return {"VALID_UNKNOWN_HLR", NeedsValidation};
+    case 102:
+      return {"VALID_UNKNOWN_DIR", NeedsValidation};
+    case 103:
+      return {"VALID_UNKNOWN_HLR_FALLBACK", NeedsValidation};
+    case 104:
+      return {"VALID_UNKNOWN_NANPA", NeedsValidation};
+    case 114:
+      return {"DELAYED", NeedsValidation};
+    case 118:
+      return {"RATE_LIMIT_EXCEEDED", NeedsValidation};
+    case 119:
+      return {"API_KEY_INVALID_OR_DEPLETED", NeedsValidation};
+    case 200:
+      return {"VALID_CONFIRMED", Valid};
+    case 207:
+      return {"VALID_UNCONFIRMED", Valid};
+    case 311:
+      return {"INTERNAL_ERROR", DuplicateOrError};
+    case 316:
+      return {"DUPLICATE", DuplicateOrError};
+    case 400:
+      return {"INVALID", Invalid};
+    default:
+      return {"", None};
   }
 }
 
@@ -134,6 +148,13 @@ void ValidatorPhoneNumber::StoreTexts(std::string_view number, std::string_view 
 
 void ValidatorPhoneNumber::Init(std::string_view mode, std::string_view numberText,
                                 std::string_view countryText, std::string_view localeText) {
+  std::string normalized = NormalizeCountryCode(countryText);
+  InitNormalized(mode, numberText, normalized.empty() ? countryText : normalized, localeText);
+}
+
+void ValidatorPhoneNumber::InitNormalized(std::string_view mode, std::string_view numberText,
+                                          std::string_view countryCode,
+                                          std::string_view localeText) {
   status = kStatusUnknown;
   // Truncating allocates only for the rare texts that are too long.
   std::string longNumber;
@@ -146,9 +167,7 @@ void ValidatorPhoneNumber::Init(std::string_view mode, std::string_view numberTe
     longLocale = FWStringUtils::Truncate(localeText, kMaxLocaleBytes);
     localeText = longLocale;
   }
-  std::string normalized = NormalizeCountryCode(countryText);
-  if (!normalized.empty()) countryText = normalized;
-  StoreTexts(numberText, countryText, localeText);
+  StoreTexts(numberText, countryCode, localeText);
   express = FWStringUtils::EqualsIgnoreCase(mode, "x") ||
             FWStringUtils::EqualsIgnoreCase(mode, "express");
   ThreadDigest().Compute({express ? "x," : "e,", Number(), ",", CountryCode(), ",", Locale()}, key);

@@ -47,7 +47,7 @@ class ValidatorPhoneNumber {
   ValidatorPhoneNumber& operator=(ValidatorPhoneNumber&& other) noexcept;
   ~ValidatorPhoneNumber() = default;
 
-  Key key{};  // SHA-1 digest of mode, number, country code and locale
+  Key key{};           // SHA-1 digest of mode, number, country code and locale
   int32_t status = 0;  // 0 until Init
   bool express = false;
 
@@ -65,6 +65,10 @@ class ValidatorPhoneNumber {
   // test needs the whole list and is done by the list reader.
   void Init(std::string_view mode, std::string_view numberText, std::string_view countryText,
             std::string_view localeText);
+  // Init with the country text already normalised by the caller, that is with
+  // NormalizeCountryCode(countryText), or countryText when that is empty.
+  void InitNormalized(std::string_view mode, std::string_view numberText,
+                      std::string_view countryCode, std::string_view localeText);
 
   // Status 400, or 311 and the other errors of the DuplicateOrError category.
   bool IsBad() const;

@@ -1,7 +1,6 @@
 #include "ValidatorText.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +16,14 @@ bool IsCSpace(char c) {
 
 bool HasQuote(std::string_view text) { return text.find(kQuote) != std::string_view::npos; }
 
+// HasQuote for the short texts of single lines and fields, where a plain loop
+// is cheaper than a library call.
+bool ShortTextHasQuote(std::string_view text) {
+  uint8_t quotes = 0;
+  for (char c : text) quotes |= static_cast<uint8_t>(c == kQuote);
+  return quotes != 0;
+}
+
 // The position of the first c at or after from, or the end of the text.
 size_t Find(std::string_view text, char c, size_t from) {
   const void* found = std::memchr(text.data() + from, c, text.size() - from);
@@ -24,13 +31,14 @@ size_t Find(std::string_view text, char c, size_t from) {
                           : text.size();
 }
 
-// Bytes that make a CSV field need quotes whatever the separator: the double
-// quote, the control characters of the "C" locale and bytes of 0x80 or more.
-constexpr std::array<bool, 256> kNeedsQuotes = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7F || c == kQuote;
-  return table;
-}();
+// 1 for a byte that makes a CSV field need quotes whatever the separator: a
+// control character of the "C" locale (below 0x20, or 0x7F), a byte of 0x80
+// or more, or the double quote; else 0. Branch-free, so that loops over
+// whole lines can be vectorised.
+uint8_t NeedsQuotes(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return static_cast<uint8_t>((static_cast<uint8_t>(byte - 0x20) >= 0x5F) | (byte == kQuote));
+}
 
 }  // namespace
 
@@ -42,10 +50,12 @@ std::vector<size_t> LineEnds(std::string_view text) {
     size_t end = Find(text, '\n', start);
     if (quotes) {
       // An LF after an odd number of quotes in the line belongs to the line.
-      size_t count = static_cast<size_t>(std::count(text.begin() + start, text.begin() + end, kQuote));
+      size_t count =
+          static_cast<size_t>(std::count(text.begin() + start, text.begin() + end, kQuote));
       while (count % 2 != 0 && end < text.size()) {
         size_t next = Find(text, '\n', end + 1);
-        count += static_cast<size_t>(std::count(text.begin() + end + 1, text.begin() + next, kQuote));
+        count +=
+            static_cast<size_t>(std::count(text.begin() + end + 1, text.begin() + next, kQuote));
         end = next;
       }
     }
@@ -62,7 +72,8 @@ std::vector<size_t> LineEnds(std::string_view text) {
 // separator never ends a field.
 size_t CountFields(std::string_view line, char separator) {
   if (line.empty()) return 0;
-  if (!HasQuote(line)) return 1 + static_cast<size_t>(std::count(line.begin(), line.end(), separator));
+  if (!ShortTextHasQuote(line))
+    return 1 + static_cast<size_t>(std::count(line.begin(), line.end(), separator));
   size_t fields = 1;
   bool inQuotes = false;
   for (char c : line) {
@@ -73,20 +84,6 @@ size_t CountFields(std::string_view line, char separator) {
     }
   }
   return fields;
-}
-
-std::array<size_t, 3> CountFieldsForEach(std::string_view line,
-                                         const std::array<char, 3>& separators) {
-  std::array<size_t, 3> counts{};
-  if (line.empty()) return counts;
-  if (HasQuote(line)) {
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] = CountFields(line, separators[i]);
-    return counts;
-  }
-  for (size_t i = 0; i < counts.size(); ++i) {
-    counts[i] = 1 + static_cast<size_t>(std::count(line.begin(), line.end(), separators[i]));
-  }
-  return counts;
 }
 
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
@@ -109,7 +106,7 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string_
 }
 
 std::string_view UnquoteField(std::string_view field, std::string& buffer) {
-  if (!HasQuote(field)) return field;
+  if (!ShortTextHasQuote(field)) return field;
   if (field.size() >= 2 && field.front() == kQuote && field.back() == kQuote) {
     field = field.substr(1, field.size() - 2);
   }
@@ -122,15 +119,22 @@ std::string_view UnquoteField(std::string_view field, std::string& buffer) {
 }
 
 bool IsPlainCsvField(std::string_view field, char separator) {
-  return separator == '\n' || std::none_of(field.begin(), field.end(), [separator](char c) {
-           return c == separator || kNeedsQuotes[static_cast<unsigned char>(c)];
-         });
+  if (separator == '\n') return true;
+  uint8_t quoting = 0;
+  for (char c : field) quoting |= NeedsQuotes(c) | static_cast<uint8_t>(c == separator);
+  return quoting == 0;
 }
 
 bool IsPlainCsvLine(std::string_view line, char separator) {
-  return !line.empty() && std::none_of(line.begin(), line.end(), [separator](char c) {
-           return kNeedsQuotes[static_cast<unsigned char>(c)] && (c != separator || c == kQuote);
-         });
+  if (line.empty()) return false;
+  // A separator splits the line, so it needs no quotes; a double quote used
+  // as separator stays a quote.
+  const uint8_t separatorSplits = separator != kQuote;
+  uint8_t quoting = 0;
+  for (char c : line) {
+    quoting |= NeedsQuotes(c) & static_cast<uint8_t>(!((c == separator) & separatorSplits));
+  }
+  return quoting == 0;
 }
 
 void AppendCsvField(std::string& out, std::string_view field, char separator) {

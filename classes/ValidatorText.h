@@ -6,7 +6,6 @@
 //
 // Free functions without shared state; reentrant.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,9 +24,6 @@ std::vector<size_t> LineEnds(std::string_view text);
 // The number of items of FWStringUtils::SplitQuoted(line, separator), for a
 // separator other than LF.
 size_t CountFields(std::string_view line, char separator);
-
-// CountFields for each of three separators, in one pass over the line.
-std::array<size_t, 3> CountFieldsForEach(std::string_view line, const std::array<char, 3>& separators);
 
 // The items of FWStringUtils::SplitQuoted(line, separator) before they are
 // unquoted, as views into the line; fields is cleared and refilled with at

@@ -1,10 +1,9 @@
-#include "ValidatorCountries.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FWStringUtils.h"
+#include "ValidatorCountries.h"
 
 namespace {
 
@@ -32,12 +31,12 @@ TEST_F(ValidatorCountriesTest, EmbeddedTableIsUtf8CsvWithCrLfAndAllRows) {
 
 TEST_F(ValidatorCountriesTest, TellingRowsOfTheTable) {
   std::string_view table = ValidatorEmbeddedCountryTable();
-  for (const char* row : {",,,Abkhazia", ",,,Kosovo", ",,,Nagorno-Karabakh", ",,,Northern Cyprus",
-                          ",,,Puntland", ",,,South Ossetia", ",,,Transdniestria",
-                          "SS,SSD,,South Sudan", "CD,ZAR,180,Congo (Kinshasa)", "SD,SDN,736,Sudan",
-                          "AN,ANT,530,Netherlands Antilles", "BQ,BES,535,Bonaire",
-                          "BQ,BES,535,Saba", "KR,KOR,418,South Korea", "LA,LAO,418,Laos",
-                          "HM,HMD,334,Heard Island & McDonald Island"}) {
+  for (const char* row :
+       {",,,Abkhazia", ",,,Kosovo", ",,,Nagorno-Karabakh", ",,,Northern Cyprus", ",,,Puntland",
+        ",,,South Ossetia", ",,,Transdniestria", "SS,SSD,,South Sudan",
+        "CD,ZAR,180,Congo (Kinshasa)", "SD,SDN,736,Sudan", "AN,ANT,530,Netherlands Antilles",
+        "BQ,BES,535,Bonaire", "BQ,BES,535,Saba", "KR,KOR,418,South Korea", "LA,LAO,418,Laos",
+        "HM,HMD,334,Heard Island & McDonald Island"}) {
     SCOPED_TRACE(row);
     EXPECT_NE(std::string_view::npos, table.find("\n" + std::string(row) + "\r\n"));
   }
@@ -86,13 +85,32 @@ TEST_F(ValidatorCountriesTest, NormalizeCountryCode) {
     const char* expected;
   };
   const Case cases[] = {
-      {"de", "DE"},          {"uk", "GB"},         {"UK", "GB"},       {"xx", "XX"},
-      {"DEU", "DE"},         {"deu", "DE"},        {"276", "DE"},      {"0276", ""},
-      {"germany", "DE"},     {"GERMANY", "DE"},    {"Germany", "DE"},  {"Deutschland", ""},
-      {"418", "KR"},         {"410", ""},          {"040", "AT"},      {"000", ""},
-      {"", ""},              {"D", ""},            {"Afganistan", "AF"}, {"r\xC3\xA9union", "RE"},
-      {"R\xC3\x89UNION", ""}, {"R\xC3\xA9union", "RE"}, {"Congo (Kinshasa)", "CD"},
-      {"12x", "DZ"},           {"ZAR", "CD"},        {" 40", "AT"},
+      {"de", "DE"},
+      {"uk", "GB"},
+      {"UK", "GB"},
+      {"xx", "XX"},
+      {"DEU", "DE"},
+      {"deu", "DE"},
+      {"276", "DE"},
+      {"0276", ""},
+      {"germany", "DE"},
+      {"GERMANY", "DE"},
+      {"Germany", "DE"},
+      {"Deutschland", ""},
+      {"418", "KR"},
+      {"410", ""},
+      {"040", "AT"},
+      {"000", ""},
+      {"", ""},
+      {"D", ""},
+      {"Afganistan", "AF"},
+      {"r\xC3\xA9union", "RE"},
+      {"R\xC3\x89UNION", ""},
+      {"R\xC3\xA9union", "RE"},
+      {"Congo (Kinshasa)", "CD"},
+      {"12x", "DZ"},
+      {"ZAR", "CD"},
+      {" 40", "AT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

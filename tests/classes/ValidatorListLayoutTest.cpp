@@ -1,5 +1,3 @@
-#include "ValidatorListLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "ValidatorCountries.h"
 #include "ValidatorListFiles.h"
+#include "ValidatorListLayout.h"
 
 namespace {
 
@@ -40,7 +39,8 @@ class ValidatorListLayoutTest : public testing::Test {
 
   static std::vector<std::string> Numbers(const Records& records) {
     std::vector<std::string> numbers;
-    for (const ValidatorPhoneNumber& record : records) numbers.push_back(std::string(record.Number()));
+    for (const ValidatorPhoneNumber& record : records)
+      numbers.push_back(std::string(record.Number()));
     return numbers;
   }
   static std::vector<int32_t> Statuses(const Records& records) {
@@ -85,8 +85,8 @@ TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
       {"header and two numbers, empty last line", "Phone;Country\n555-1234;US\n555-9876;DE\n\n",
        usCsv, "\n", ';', true, 0, 1, -1, 3},
       {"no header", "555-1234;US\n555-9876;DE\n", usCsv, "\n", ';', false, -1, -1, -1, 2},
-      {"one column with header", "Phone Number\n555-1234\n555-9876\n", usCsv, "\n", 0, true, 0,
-       -1, -1, 3},
+      {"one column with header", "Phone Number\n555-1234\n555-9876\n", usCsv, "\n", 0, true, 0, -1,
+       -1, 3},
       {"one column without header", "555-1234\n555-9876\n", us, "\n", 0, false, -1, -1, -1, 2},
       {"keys ignore case, spaces and underscores", "TEL;Country Code;Locale\n1;DE;de\n", usCsv,
        "\n", ';', true, 0, 1, 2, 2},
@@ -95,10 +95,10 @@ TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
       {"spaces around phone", " phone ;country\n1;2\n", usCsv, "\n", ';', true, 0, 1, -1, 2},
       {"other punctuation names nothing", "Phone-Number;Land\n1;2\n", usCsv, "\n", ';', false, -1,
        -1, -1, 2},
-      {"a named phone column beats a fax column", "Fax;Phone\n1;2\n", usCsv, "\n", ';', true, 1,
+      {"a named phone column beats a fax column", "Fax;Phone\n1;2\n", usCsv, "\n", ';', true, 1, -1,
+       -1, 2},
+      {"a fax column stands in for the phone column", "Name;Fax\n1;2\n", usCsv, "\n", ';', true, 1,
        -1, -1, 2},
-      {"a fax column stands in for the phone column", "Name;Fax\n1;2\n", usCsv, "\n", ';', true,
-       1, -1, -1, 2},
       {"the last phone column wins", "Phone;Mobile;Phone\n1;2;3\n", usCsv, "\n", ';', true, 2, -1,
        -1, 2},
       {"an empty line inside rejects every separator", "1;2\n\n3;4\n", us, "\n", 0, false, -1, -1,
@@ -117,16 +117,20 @@ TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
       {"one field per line is no separator", "a;\nb\n", us, "\n", 0, false, -1, -1, -1, 2},
       {"Mac line breaks", "Phone\r555\r556\r", usCsv, "\r", 0, true, 0, -1, -1, 3},
       {"DOS line breaks", "Phone;Country\r\n1;DE\r\n", usCsv, "\r\n", ';', true, 0, 1, -1, 2},
-      {"UTF-8 with BOM, ASCII only", "\xEF\xBB\xBF" "555\n556\n", us, "\n", 0, false, -1, -1, -1,
-       2},
-      {"UTF-8 with BOM and an accented letter", "\xEF\xBB\xBF" "M\xC3\xBCller\n",
+      {"UTF-8 with BOM, ASCII only",
+       "\xEF\xBB\xBF"
+       "555\n556\n",
+       us, "\n", 0, false, -1, -1, -1, 2},
+      {"UTF-8 with BOM and an accented letter",
+       "\xEF\xBB\xBF"
+       "M\xC3\xBCller\n",
        "text/plain; charset=utf-8", "\n", 0, false, -1, -1, -1, 1},
       {"UTF-8 without BOM", "Phone;Name\n1;M\xC3\xBCller\n", "text/csv; charset=utf-8", "\n", ';',
        true, 0, -1, -1, 2},
       {"UTF-16 LE with BOM", Utf16(u"555\n556\n", true, true), "text/plain; charset=utf-16", "\n",
        0, false, -1, -1, -1, 2},
-      {"UTF-16 LE without BOM", Utf16(u"555\n556\n", true, false),
-       "text/plain; charset=utf-16le", "\n", 0, false, -1, -1, -1, 2},
+      {"UTF-16 LE without BOM", Utf16(u"555\n556\n", true, false), "text/plain; charset=utf-16le",
+       "\n", 0, false, -1, -1, -1, 2},
       {"UTF-16 BE without BOM", Utf16(u"555\n556\n", false, false), "text/plain; charset=utf-16",
        "\n", 0, false, -1, -1, -1, 2},
       {"UTF-16 LE without BOM, separated", Utf16(u"a;b\nc;d\n", true, false),
@@ -139,13 +143,15 @@ TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
        0, false, -1, -1, -1, 2},
       {"UTF-32 BE without BOM", Utf32(U"555\n556\n", false, false), "text/plain; charset=utf-32",
        "\n", 0, false, -1, -1, -1, 2},
-      {"UTF-32 LE without BOM", Utf32(U"a\tb\nc\td\n", true, false),
-       "text/csv; charset=utf-32le", "\n", '\t', false, -1, -1, -1, 2},
-      {"Windows-1252", "M\xFCller;1\nSch\xE4" "fer;2\n", "text/csv", "\n", ';', false, -1, -1, -1,
-       2},
+      {"UTF-32 LE without BOM", Utf32(U"a\tb\nc\td\n", true, false), "text/csv; charset=utf-32le",
+       "\n", '\t', false, -1, -1, -1, 2},
+      {"Windows-1252",
+       "M\xFCller;1\nSch\xE4"
+       "fer;2\n",
+       "text/csv", "\n", ';', false, -1, -1, -1, 2},
       {"Windows-1252 one column", "M\xFCller\n", "text/plain", "\n", 0, false, -1, -1, -1, 1},
-      {"binary", std::string("ab\0\xFF\n1;2\n", 9), "application/octet-stream", "\n", 0, false,
-       -1, -1, -1, 0},
+      {"binary", std::string("ab\0\xFF\n1;2\n", 9), "application/octet-stream", "\n", 0, false, -1,
+       -1, -1, 0},
       {"first line break LF, later CR LF", "555\n556\r\n557\r\n", us, "\n", 0, false, -1, -1, -1,
        3},
   };
@@ -175,7 +181,10 @@ TEST_F(ValidatorListLayoutTest, AnalyzeCountsBytesAndUtf16Units) {
     uint32_t charCount;
   };
   const Case cases[] = {
-      {"UTF-8 BOM bytes count, not characters", "\xEF\xBB\xBF" "M\xC3\xBCller", 6},
+      {"UTF-8 BOM bytes count, not characters",
+       "\xEF\xBB\xBF"
+       "M\xC3\xBCller",
+       6},
       {"CR LF counts as one unit after normalising", "a\r\nb\r\n", 4},
       {"UTF-16 with BOM", Utf16(u"a;b", true, true), 3},
       {"a surrogate pair is two units", Utf16(u"\U0001F600", false, false), 2},
@@ -220,26 +229,39 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
   };
   const Case cases[] = {
       {"same number twice", "555-1234\n555-1234\n", {"555-1234", "555-1234"}, {100, 316}},
-      {"DE and 276 are the same country", "Phone;Country\n555-1234;DE\n555-1234;276\n",
-       {"555-1234", "555-1234"}, {100, 316}},
-      {"DE and AT differ", "Phone;Country\n555-1234;DE\n555-1234;AT\n", {"555-1234", "555-1234"},
+      {"DE and 276 are the same country",
+       "Phone;Country\n555-1234;DE\n555-1234;276\n",
+       {"555-1234", "555-1234"},
+       {100, 316}},
+      {"DE and AT differ",
+       "Phone;Country\n555-1234;DE\n555-1234;AT\n",
+       {"555-1234", "555-1234"},
        {100, 100}},
-      {"a trailing space differs", "555-1234\n555-1234 \n555-1234\n",
-       {"555-1234", "555-1234 ", "555-1234"}, {100, 100, 316}},
+      {"a trailing space differs",
+       "555-1234\n555-1234 \n555-1234\n",
+       {"555-1234", "555-1234 ", "555-1234"},
+       {100, 100, 316}},
       {"a hyphen differs", "555-1234\n5551234\n", {"555-1234", "5551234"}, {100, 100}},
       {"locales differ", "Phone;Locale\n1;de\n1;en\n1;de\n", {"1", "1", "1"}, {100, 100, 316}},
       {"header only", "Phone\n", {}, {}},
-      {"no phone column: every number is empty", "Name;Country\na;DE\nb;DE\nc;AT\n",
-       {"", "", ""}, {100, 316, 100}},
-      {"without separator the line is taken as it is", "\"555\";x\n 555\n",
-       {"\"555\";x", " 555"}, {100, 100}},
-      {"fields are unquoted", "Phone;Country\n\"555;1\";DE\n\"5\"\"6\";DE\n", {"555;1", "5\"6"},
+      {"no phone column: every number is empty",
+       "Name;Country\na;DE\nb;DE\nc;AT\n",
+       {"", "", ""},
+       {100, 316, 100}},
+      {"without separator the line is taken as it is",
+       "\"555\";x\n 555\n",
+       {"\"555\";x", " 555"},
        {100, 100}},
-      {"a later CR LF keeps its CR", "555\n556\r\n556\n", {"555", "556\r", "556"},
-       {100, 100, 100}},
+      {"fields are unquoted",
+       "Phone;Country\n\"555;1\";DE\n\"5\"\"6\";DE\n",
+       {"555;1", "5\"6"},
+       {100, 100}},
+      {"a later CR LF keeps its CR", "555\n556\r\n556\n", {"555", "556\r", "556"}, {100, 100, 100}},
       {"UTF-16 with CR LF", Utf16(u"555\r\n555\r\n", true, true), {"555", "555"}, {100, 316}},
-      {"binary data is read line by line", std::string("\0\xFF\n\0\xFF\n\n", 7),
-       {std::string("\0\xFF", 2), std::string("\0\xFF", 2)}, {100, 316}},
+      {"binary data is read line by line",
+       std::string("\0\xFF\n\0\xFF\n\n", 7),
+       {std::string("\0\xFF", 2), std::string("\0\xFF", 2)},
+       {100, 316}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,8 +464,7 @@ TEST_F(ValidatorListLayoutTest, LoadJobConfiguration) {
       {"separator takes the first byte", "Separator=\"ab\"\n",
        layout([](ValidatorListLayout& l) { l.separator = 'a'; })},
       {"header 1", "Header=\"1\"\n", layout([](ValidatorListLayout& l) { l.header = true; })},
-      {"header true", "Header=\"true\"\n",
-       layout([](ValidatorListLayout& l) { l.header = true; })},
+      {"header true", "Header=\"true\"\n", layout([](ValidatorListLayout& l) { l.header = true; })},
       {"header TRUE is false", "Header=\"TRUE\"\n", layout([](ValidatorListLayout&) {})},
       {"header yes is false", "Header=yes\n", layout([](ValidatorListLayout&) {})},
       {"line break DOS", "LineBreak=\"DOS\"\n",
@@ -582,7 +603,7 @@ TEST_F(ValidatorListLayoutTest, ViewTextCases) {
 TEST_F(ValidatorListLayoutTest, ViewTextOfAViewWithoutRecords) {
   EXPECT_EQ("", ViewOf("1\n2\n", kDuplicates));
   EXPECT_EQ("Phone," + std::string("Status,Line Type,Format National,Format International,"
-                                    "Country,Location"),
+                                   "Country,Location"),
             ViewOf("Phone\n1\n2\n", kDuplicates));
 }
 
@@ -639,4 +660,17 @@ TEST_F(ValidatorListLayoutTest, OnlyALowerCaseJobExtensionMakesAJobFile) {
   EXPECT_FALSE(ValidatorListLayout::IsJobPath("/lists.job/data"));
   EXPECT_EQ("/lists/data.jcf", ValidatorListLayout::SiblingPath("/lists/data.job", ".jcf"));
   EXPECT_EQ("/a.b/data.txt", ValidatorListLayout::SiblingPath("/a.b/data", ".txt"));
+}
+
+TEST_F(ValidatorListLayoutTest, ReadNumbersNormalisesMoreDistinctCountriesThanItRemembers) {
+  std::string list = "Phone;Country\n";
+  for (int i = 0; i < 5000; ++i) list += "1;Land " + std::to_string(i) + "\n";
+  list += "1;germany\n1;Land 4999\n1;uk\n";
+  Records records = ValidatorListFiles::ReadRecords(files.Write("list.csv", list));
+  ASSERT_EQ(5003u, records.size());
+  EXPECT_EQ("Land 0", records[0].CountryCode());
+  EXPECT_EQ("Land 4999", records[4999].CountryCode());
+  EXPECT_EQ("DE", records[5000].CountryCode());
+  EXPECT_EQ(316, records[5001].status);
+  EXPECT_EQ("GB", records[5002].CountryCode());
 }

@@ -1,11 +1,10 @@
-#include "ValidatorListModel.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ValidatorListFiles.h"
+#include "ValidatorListModel.h"
 
 namespace {
 
@@ -55,10 +54,9 @@ TEST_F(ValidatorListModelTest, ViewsOfFiveNumbersWhereTheFourthRepeatsTheSecond)
   EXPECT_EQ("555-0002,DUPLICATE,,,,,", model.GetViewText());
 
   model.ShowNeedValidate();
-  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||555-0001",
-                                      "2|Need Online Validate||555-0002",
-                                      "3|Need Online Validate||555-0003",
-                                      "5|Need Online Validate||555-0005"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "1|Need Online Validate||555-0001", "2|Need Online Validate||555-0002",
+                "3|Need Online Validate||555-0003", "5|Need Online Validate||555-0005"}),
             Grid(model));
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 4}), model.GetViewRows());
 
@@ -91,9 +89,12 @@ TEST_F(ValidatorListModelTest, ResultTexts) {
     int32_t status;
     const char* text;
   };
-  const Case cases[] = {{100, "Need Online Validate"}, {200, "Need Online Validate"},
-                        {299, "Need Online Validate"}, {311, "INTERNAL_ERROR"},
-                        {316, "Duplicate"},            {400, "Invalid"},
+  const Case cases[] = {{100, "Need Online Validate"},
+                        {200, "Need Online Validate"},
+                        {299, "Need Online Validate"},
+                        {311, "INTERNAL_ERROR"},
+                        {316, "Duplicate"},
+                        {400, "Invalid"},
                         {999, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -171,9 +172,10 @@ TEST_F(ValidatorListModelTest, RowLabelsCountDataLinesAfterAHeader) {
   model.Load(files.Write("list.txt", "Phone\n1\n2\n1\n"));
   model.ShowDuplicates();
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||1"}), Grid(model));
-  EXPECT_EQ("Phone,Status,Line Type,Format National,Format International,Country,Location\n"
-            "1,DUPLICATE,,,,,",
-            model.GetViewText());
+  EXPECT_EQ(
+      "Phone,Status,Line Type,Format National,Format International,Country,Location\n"
+      "1,DUPLICATE,,,,,",
+      model.GetViewText());
 }
 
 TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
@@ -213,9 +215,10 @@ TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
   files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
   model.ShowDuplicates();
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||b"}), Grid(model));
-  EXPECT_EQ("Name;Phone;Status;Line Type;Format National;Format International;Country;Location\n"
-            "z;2;DUPLICATE;;;;;",
-            model.GetViewText());
+  EXPECT_EQ(
+      "Name;Phone;Status;Line Type;Format National;Format International;Country;Location\n"
+      "z;2;DUPLICATE;;;;;",
+      model.GetViewText());
 }
 
 TEST_F(ValidatorListModelTest, CountMatches) {
@@ -225,4 +228,17 @@ TEST_F(ValidatorListModelTest, CountMatches) {
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3}),
             model.CountMatches(ValidatorPhoneNumberStatusSelector()));
   EXPECT_TRUE(model.CountMatches(ValidatorPhoneNumberBadAddressSelector()).empty());
+}
+
+TEST_F(ValidatorListModelTest, TheViewKeepsTheListAsItWasWhenTheViewWasChosen) {
+  std::string path = files.Write("list.txt", "1\n2\n2\n");
+  model.Load(path);
+  files.Write("list.txt", "changed\n");
+  EXPECT_EQ("1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n2,DUPLICATE,,,,,", model.GetViewText());
+  EXPECT_EQ("1", model.GetRowLabelValue(0));
+
+  model.Load(path);
+  files.Write("list.txt", "1\n2\n2\n");
+  EXPECT_EQ("changed,UNKNOWN,,,,,", model.GetViewText());
+  EXPECT_EQ("changed", model.GetValue(0, 2));
 }

@@ -1,10 +1,9 @@
-#include "ValidatorPhoneNumber.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ValidatorCountries.h"
+#include "ValidatorPhoneNumber.h"
 #include "ValidatorSelectors.h"
 
 namespace {
@@ -75,14 +74,15 @@ TEST_F(ValidatorPhoneNumberTest, ClassificationAndSelectors) {
     bool needsValidation;
   };
   const Case cases[] = {
-      {100, false, false, true}, {119, false, false, true}, {200, false, false, false},
-      {311, true, false, false}, {316, false, true, false}, {400, true, false, false},
+      {100, false, false, true},  {119, false, false, true}, {200, false, false, false},
+      {311, true, false, false},  {316, false, true, false}, {400, true, false, false},
       {999, false, false, false}, {0, false, false, false},
   };
   const ValidatorPhoneNumberBadAddressSelector bad;
   const ValidatorPhoneNumberDuplicateSelector duplicate;
   const ValidatorPhoneNumberStatusSelector all;
-  const ValidatorPhoneNumberStatusSelector needsValidation({ValidatorStatusCategory::NeedsValidation});
+  const ValidatorPhoneNumberStatusSelector needsValidation(
+      {ValidatorStatusCategory::NeedsValidation});
   const ValidatorPhoneNumberStatusSelector validOrInvalid(
       {ValidatorStatusCategory::Valid, ValidatorStatusCategory::Invalid});
   for (const Case& c : cases) {

@@ -3,8 +3,6 @@
 // reference on named cases and on many pseudo-random texts made of the bytes
 // that matter (quotes, separators, CR, LF, NUL, high bytes).
 
-#include "ValidatorText.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "FWStringUtils.h"
+#include "ValidatorText.h"
 
 namespace {
 
@@ -88,8 +87,7 @@ TEST(ValidatorText, FieldsMatchQuotedSplit) {
   const std::string separators = ",;\t\" \x01";
   for (const std::string& text : AllTexts()) {
     for (char separator : separators) {
-      SCOPED_TRACE(testing::PrintToString(text) + " split at " +
-                   testing::PrintToString(separator));
+      SCOPED_TRACE(testing::PrintToString(text) + " split at " + testing::PrintToString(separator));
       StringList expected = FWStringUtils::SplitQuoted(text, separator);
       EXPECT_EQ(expected.size(), ValidatorText::CountFields(text, separator));
 
@@ -136,7 +134,8 @@ TEST(ValidatorText, PlainCsvIsWrittenAsItIs) {
                 ValidatorText::IsPlainCsvField(text, separator));
       if (separator == '\n' || !ValidatorText::IsPlainCsvLine(text, separator)) continue;
       ++plainLines;
-      EXPECT_EQ(text, FWStringUtils::JoinCsv(FWStringUtils::SplitQuoted(text, separator), separator));
+      EXPECT_EQ(text,
+                FWStringUtils::JoinCsv(FWStringUtils::SplitQuoted(text, separator), separator));
     }
   }
   EXPECT_GT(plainLines, 100u);

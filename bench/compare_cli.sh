@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times `tarnwick-cli stats` side by side with the scripted baseline (Python's
 # csv module and a set) on generated lists, and shows how the time grows from
-# 100,000 to 1,000,000 lines.
+# 100,000 to 1,000,000 lines. Each figure is the best of three runs.
 #
 # usage: compare_cli.sh BUILD_DIR
 set -euo pipefail
@@ -32,12 +32,24 @@ measure() {
   echo "$wall $peak"
 }
 
+# The best of three runs: "<wall seconds> <peak KiB>".
+best_of_three() {
+  local run result best=""
+  for run in 1 2 3; do
+    result=$(measure "$@") || return 1
+    if [ -z "$best" ] || awk -v a="${result% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$result
+    fi
+  done
+  echo "$best"
+}
+
 big="$work/list-1000000.csv"
 small="$work/list-100000.csv"
 size=$(stat -c %s "$big")
-measured=$(measure "$cli" stats "$big")
+measured=$(best_of_three "$cli" stats "$big")
 read -r cli_wall cli_peak <<<"$measured"
-measured=$(measure "$cli" stats "$small")
+measured=$(best_of_three "$cli" stats "$small")
 read -r cli_small_wall _ <<<"$measured"
 
 # Arithmetic and printing in one place: awk is always there.
@@ -50,7 +62,7 @@ report "printf \"scaling: 100,000 lines %.2f s, 1,000,000 lines %.2f s (%.1f x t
   $cli_small_wall, $cli_wall, $cli_wall / ($cli_small_wall > 0 ? $cli_small_wall : 0.01)"
 
 if [ -f "$anchor" ]; then
-  measured=$(measure python3 "$anchor" "$big")
+  measured=$(best_of_three python3 "$anchor" "$big")
   read -r py_wall py_peak <<<"$measured"
   report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"
   report "printf \"ratio: tarnwick-cli is %.1f x faster than the baseline\\n\", \

@@ -4,11 +4,7 @@
 
 FWMember::FWMember(FWString name, FWClass* owner, FWString typeName, FWVariable<int> storage,
                    FWVariable<bool> flag)
-    : name(std::move(name)),
-      flag(flag),
-      storage(storage),
-      typeName(std::move(typeName)),
-      owner(owner) {}
+    : FWMemberDescription(std::move(name), owner, std::move(typeName), storage, flag) {}
 
 std::unique_ptr<FWObject> FWMember::NewInstance() const { FW_THROW(FWEBadCast, "FWMember"); }
 
@@ -18,20 +14,12 @@ void FWMember::Assign(const FWObject& other) {
   const FWMember& o = FWObjectCast<FWMember>(other, "FWMember");
   if (&o == this) return;
   FWObject::Assign(o);
-  caption = o.caption;
-  description = o.description;
-  name = o.name;
-  flag = o.flag;
-  storage = o.storage;
-  typeName = o.typeName;
-  owner = o.owner;
+  FWMemberDescription::operator=(o);
 }
 
 bool FWMember::Equals(const FWObject& other) const {
   const FWMember& o = FWObjectCast<FWMember>(other, "FWMember");
-  return FWObject::Equals(o) && caption == o.caption && description == o.description &&
-         name == o.name && flag.Equal(o.flag) && storage.Equal(o.storage) &&
-         typeName == o.typeName && owner == o.owner;
+  return FWObject::Equals(o) && SameDescription(o);
 }
 
 const FWObject* FWMember::CastFrom(const FWObject* object) const {
@@ -39,10 +27,6 @@ const FWObject* FWMember::CastFrom(const FWObject* object) const {
 }
 
 FWObject* FWMember::CastFrom(FWObject* object) const { return dynamic_cast<FWMember*>(object); }
-
-bool FWMember::IsPersisted() const {
-  return storage.IsNull() || storage.GetValue() == kStoragePersisted;
-}
 
 std::string FWMember::OwnerName() const { return owner != nullptr ? owner->name : std::string(); }
 

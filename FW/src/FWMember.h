@@ -15,17 +15,15 @@
 #include <string_view>
 
 #include "FWException.h"
+#include "FWMemberDescription.h"
 #include "FWObject.h"
 #include "FWType.h"
 
 class FWClass;
 class FWStringConverter;
 
-class FWMember : public FWObject {
+class FWMember : public FWObject, public FWMemberDescription {
  public:
-  // The storage mode under which INI persistence reads and writes a member.
-  static constexpr int kStoragePersisted = 2;
-
   FWMember(FWString name, FWClass* owner, FWString typeName, FWVariable<int> storage,
            FWVariable<bool> flag);
 
@@ -54,17 +52,6 @@ class FWMember : public FWObject {
   virtual bool IsNull(const FWObject& object) const = 0;
   // Sets the member from value, which must be of the member's type.
   virtual void SetValueFrom(FWObject& object, const FWBaseType& value) const = 0;
-
-  // Whether INI persistence reads and writes it: storage 2 or null.
-  bool IsPersisted() const;
-
-  FWString caption;      // short label
-  FWString description;  // long explanatory text
-  FWString name;         // the key in files and lookups
-  FWVariable<bool> flag;
-  FWVariable<int> storage;
-  FWString typeName;  // "FWString" or "FWInteger"
-  FWClass* owner;     // the declaring class; not owned
 
  protected:
   // The registered name of the declaring class.

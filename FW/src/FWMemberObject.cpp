@@ -1,14 +1,8 @@
 #include "FWMemberObject.h"
 
-#include "FWMember.h"
-
 FWMemberObject::FWMemberObject(FWString name, FWClass* owner, FWString typeName,
                                FWVariable<int> storage, FWVariable<bool> flag)
-    : name(std::move(name)),
-      flag(flag),
-      storage(storage),
-      typeName(std::move(typeName)),
-      owner(owner) {}
+    : FWMemberDescription(std::move(name), owner, std::move(typeName), storage, flag) {}
 
 std::unique_ptr<FWObject> FWMemberObject::NewInstance() const {
   FW_THROW(FWEBadCast, "FWMemberObject");
@@ -20,20 +14,12 @@ void FWMemberObject::Assign(const FWObject& other) {
   const FWMemberObject& o = FWObjectCast<FWMemberObject>(other, "FWMemberObject");
   if (&o == this) return;
   FWObject::Assign(o);
-  caption = o.caption;
-  description = o.description;
-  name = o.name;
-  flag = o.flag;
-  storage = o.storage;
-  typeName = o.typeName;
-  owner = o.owner;
+  FWMemberDescription::operator=(o);
 }
 
 bool FWMemberObject::Equals(const FWObject& other) const {
   const FWMemberObject& o = FWObjectCast<FWMemberObject>(other, "FWMemberObject");
-  return FWObject::Equals(o) && caption == o.caption && description == o.description &&
-         name == o.name && flag.Equal(o.flag) && storage.Equal(o.storage) &&
-         typeName == o.typeName && owner == o.owner;
+  return FWObject::Equals(o) && SameDescription(o);
 }
 
 const FWObject* FWMemberObject::CastFrom(const FWObject* object) const {
@@ -42,10 +28,6 @@ const FWObject* FWMemberObject::CastFrom(const FWObject* object) const {
 
 FWObject* FWMemberObject::CastFrom(FWObject* object) const {
   return dynamic_cast<FWMemberObject*>(object);
-}
-
-bool FWMemberObject::IsPersisted() const {
-  return storage.IsNull() || storage.GetValue() == FWMember::kStoragePersisted;
 }
 
 FWDummyMemberObject::FWDummyMemberObject(FWString name)

@@ -13,12 +13,13 @@
 #include <string>
 
 #include "FWIterator.h"
+#include "FWMemberDescription.h"
 #include "FWObject.h"
 #include "FWType.h"
 
 class FWClass;
 
-class FWMemberObject : public FWObject {
+class FWMemberObject : public FWObject, public FWMemberDescription {
  public:
   FWMemberObject(FWString name, FWClass* owner, FWString typeName, FWVariable<int> storage,
                  FWVariable<bool> flag);
@@ -38,17 +39,6 @@ class FWMemberObject : public FWObject {
   // of object and past the last one.
   virtual std::unique_ptr<VirtualAccessor> Begin(FWObject& object) const = 0;
   virtual std::unique_ptr<VirtualAccessor> End(FWObject& object) const = 0;
-
-  // Whether INI persistence reads and writes it: storage 2 or null.
-  bool IsPersisted() const;
-
-  FWString caption;
-  FWString description;
-  FWString name;
-  FWVariable<bool> flag;
-  FWVariable<int> storage;
-  FWString typeName;
-  FWClass* owner;  // the declaring class; not owned
 };
 
 class FWDummyMemberObject : public FWMemberObject {

@@ -23,16 +23,16 @@ const std::array<int8_t, 256>& Base64Values() {
   return values;
 }
 
+}  // namespace
+
+namespace FWEncoders {
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
-
-namespace FWEncoders {
 
 std::string EncodeXML(std::string_view text) {
   std::string result;

@@ -26,6 +26,9 @@ std::string EncodeBase64(std::string_view data);
 // The decoded data, or kBase64Error for a text that is empty, not a multiple
 // of four long, or holds a byte outside the alphabet.
 std::string DecodeBase64(std::string_view text);
+
+// The value of a hexadecimal digit (either case), or -1.
+int HexValue(char c);
 inline constexpr std::string_view kBase64Error = "<MIME error: base-64 decode failed>";
 
 }  // namespace FWEncoders

@@ -1,19 +1,12 @@
 #include "FWURL.h"
 
+#include "FWEncoders.h"
 #include "FWStringUtils.h"
 
 namespace {
 
 bool IsAsciiAlphanumeric(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -143,9 +136,9 @@ std::string FWURL::Decode(std::string_view text) {
     const char c = text[i];
     if (c == '+') {
       result += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    } else if (c == '%' && i + 2 < text.size() && FWEncoders::HexValue(text[i + 1]) >= 0 &&
+               FWEncoders::HexValue(text[i + 2]) >= 0) {
+      result += static_cast<char>(FWEncoders::HexValue(text[i + 1]) * 16 + FWEncoders::HexValue(text[i + 2]));
       i += 2;
     } else {
       result += c;

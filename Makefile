@@ -37,7 +37,7 @@ test-sanitize: deps
 # The threads and publish/subscribe tests once more under ThreadSanitizer.
 THREAD_TESTS = FWThreadTest FWMutexTest FWPublishSubscribeTest
 test-threads: deps
-	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_GUI=OFF \
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
 	  $(CMAKE_QUIET)
 	@cmake --build build-tsan --target $(THREAD_TESTS) -j$(JOBS)
@@ -53,7 +53,7 @@ bench: deps
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_GUI=OFF $(CMAKE_QUIET)
+	  -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF $(CMAKE_QUIET)
 	@cmake --build build-fuzz -j$(JOBS)
 	@scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 

@@ -686,20 +686,7 @@ TEST(FWHTTPClientSocket, AFailedOpenLeavesTheSocketClosed) {
 
 // ---- Through a proxy ----
 
-class HttpGetThroughProxy : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    directory = std::make_unique<nettest::TempDirectory>();
-    proxy = std::make_unique<nettest::Proxy>(directory->path);
-  }
-  static void TearDownTestSuite() {
-    proxy.reset();
-    directory.reset();
-  }
-
-  static inline std::unique_ptr<nettest::TempDirectory> directory;
-  static inline std::unique_ptr<nettest::Proxy> proxy;
-};
+class HttpGetThroughProxy : public nettest::ProxySuite {};
 
 TEST_F(HttpGetThroughProxy, HttpGoesThroughTheProxy) {
   ExpectAnswers("http", "http", "127.0.0.1", proxy->Address());

@@ -177,20 +177,7 @@ TEST(FWVersion, RunUpdateCheckPassesConnectionFailuresOn) {
 
 // ---- Through tinyproxy ----
 
-class FWVersionThroughProxy : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    directory = std::make_unique<nettest::TempDirectory>();
-    proxy = std::make_unique<nettest::Proxy>(directory->path);
-  }
-  static void TearDownTestSuite() {
-    proxy.reset();
-    directory.reset();
-  }
-
-  static inline std::unique_ptr<nettest::TempDirectory> directory;
-  static inline std::unique_ptr<nettest::Proxy> proxy;
-};
+class FWVersionThroughProxy : public nettest::ProxySuite {};
 
 TEST_F(FWVersionThroughProxy, HttpsGoesThroughATunnel) {
   const auto newer = MakeVersion(UpdateUrl("/update/newer"));

@@ -262,4 +262,20 @@ class Environment : public ::testing::Environment {
   std::unique_ptr<TestServer> server;
 };
 
+// A test suite sharing one tinyproxy, started once for the suite.
+class ProxySuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory = std::make_unique<TempDirectory>();
+    proxy = std::make_unique<Proxy>(directory->path);
+  }
+  static void TearDownTestSuite() {
+    proxy.reset();
+    directory.reset();
+  }
+
+  static inline std::unique_ptr<TempDirectory> directory;
+  static inline std::unique_ptr<Proxy> proxy;
+};
+
 }  // namespace nettest

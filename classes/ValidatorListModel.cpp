@@ -30,6 +30,7 @@ void ValidatorListModel::Load(const std::string& path) {
     ShowAll();
   } else {
     viewRows = CountMatches(ValidatorPhoneNumberStatusSelector());
+    viewMatchesFile = true;  // the text will be built from the bytes just read
     loadedList = std::move(loaded);
   }
 }
@@ -73,6 +74,11 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewText = std::string();
   ValidatorListLayout layout;
   viewText = layout.ViewText(records, viewRows, filePath);
+  // An empty text is right only for an empty view of a list without header
+  // whose lines still match the records.
+  viewMatchesFile = !viewText.empty() ||
+                    (viewRows.empty() && !layout.header &&
+                     static_cast<size_t>(layout.lineCount) == records.size());
 }
 
 const std::string& ValidatorListModel::ViewText() const {

@@ -43,6 +43,11 @@ class ValidatorListModel {
   // The text of the current view for saving; empty when the list file no
   // longer matches the records.
   const std::string& GetViewText() const { return ViewText(); }
+  // Whether the view text was built from the list file as the records know
+  // it. False when the file on disk no longer has the lines the records came
+  // from (or a job list lost its configuration) at the moment the view was
+  // chosen: the view text is then empty and must not be saved.
+  bool ViewMatchesFile() const { return viewMatchesFile; }
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
   // Indexes into the records of the rows of the current view.
@@ -81,6 +86,7 @@ class ValidatorListModel {
   std::vector<uint32_t> viewRows;
   std::string filePath;
   mutable std::string viewText;
+  bool viewMatchesFile = true;
   // The list read by Load, kept until the text of the All view it ends with
   // is first needed: it is what building that text would read again, and a
   // caller that only wants the statistics never needs the view text. Null

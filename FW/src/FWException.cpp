@@ -1,6 +1,10 @@
 #include "FWException.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <iterator>
+#include <typeinfo>
 
 namespace {
 
@@ -88,6 +92,15 @@ template <class Exception>
 }
 
 }  // namespace
+
+std::string FWExceptionTypeName(const std::exception& exception) {
+  const char* mangled = typeid(exception).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
+  std::free(demangled);
+  return name;
+}
 
 void RaiseException(const std::string& file, int32_t line, const FWNotification& notification) {
   using Thrower = void (*)(const std::string&, int32_t, const FWNotification&);

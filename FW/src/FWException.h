@@ -8,6 +8,7 @@
 // throw site; FW_CHECK(condition) throws FWEInternal naming the check's site.
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string>
 
@@ -106,6 +107,9 @@ FW_DECLARE_EXCEPTION(FWEValueRequired, const std::string& name)
 
 // Throws the class whose code equals the notification's code, or a plain
 // FWException for any other code.
+// The readable name of an exception's dynamic type, such as "std::runtime_error".
+std::string FWExceptionTypeName(const std::exception& exception);
+
 [[noreturn]] void RaiseException(const std::string& file, int32_t line,
                                  const FWNotification& notification);
 

@@ -1,27 +1,14 @@
 #include "FWThread.h"
 
-#include <cxxabi.h>
 #include <openssl/crypto.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <system_error>
-#include <typeinfo>
 
 #include "FWException.h"
 
 namespace {
-
-// The readable name of an exception's dynamic type, such as "std::runtime_error".
-std::string TypeName(const std::exception& exception) {
-  const char* mangled = typeid(exception).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
-  std::free(demangled);
-  return name;
-}
 
 FWNotification UnhandledNotification(const std::string& detail) {
   return FWEUnhandledException(FWSourcePath(__FILE__), __LINE__, detail).GetNotification();
@@ -147,7 +134,7 @@ void FWThread::Wrapper() {
   } catch (const FWException& e) {
     failure = e.GetNotification();
   } catch (const std::exception& e) {
-    failure = UnhandledNotification(TypeName(e) + " " + e.what());
+    failure = UnhandledNotification(FWExceptionTypeName(e) + " " + e.what());
   } catch (...) {
     failure = UnhandledNotification("unspecified");
   }

@@ -1,0 +1,178 @@
+#include "wxGUIApplication.h"
+
+#include <wx/artprov.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/settings.h>
+
+#include <exception>
+#include <map>
+
+#include "FWDynamicInfo.h"
+#include "FWEncoders.h"
+#include "FWException.h"
+#include "FWStringUtils.h"
+
+namespace {
+
+// The exception being handled as an FWEUnhandledException, for the three
+// cases of the start-up and run handlers.
+FWException UnhandledException() {
+  try {
+    throw;
+  } catch (const FWException& e) {
+    return e;
+  } catch (const std::exception& e) {
+    return FWEUnhandledException(FWSourcePath(__FILE__), __LINE__,
+                                 FWExceptionTypeName(e) + " " + e.what());
+  } catch (...) {
+    return FWEUnhandledException(FWSourcePath(__FILE__), __LINE__, "no information available");
+  }
+}
+
+std::map<std::string, std::string>& ImageRegistry() {
+  static std::map<std::string, std::string> images;
+  return images;
+}
+
+const wxFont& DefaultGuiFont() {
+  static const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  return font;
+}
+
+}  // namespace
+
+wxGUIApplication* wxGUIApplication::Get() {
+  return dynamic_cast<wxGUIApplication*>(wxApp::GetInstance());
+}
+
+bool wxGUIApplication::OnInit() {
+  wxImage::AddHandler(new wxPNGHandler);
+  try {
+    mainWindow = CreateMainWindow();
+  } catch (...) {
+    ShowException(UnhandledException());
+    return false;
+  }
+  if (mainWindow != nullptr) SetTopWindow(mainWindow);
+  return true;
+}
+
+int wxGUIApplication::OnRun() {
+  if (mainWindow == nullptr) return 0;
+  try {
+    return wxApp::OnRun();
+  } catch (...) {
+    ShowException(UnhandledException());
+    return 1;
+  }
+}
+
+bool wxGUIApplication::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const FWException& e) {
+    const std::string text =
+        "An unexpected error has occured, and it may be unsafe to continue:\n" + e.GetMessage() +
+        "\n\nPress 'OK' to ignore the error and continue, 'Cancel' to exit.";
+    return ShowMessage(text, wxOK | wxCANCEL | wxICON_ERROR, nullptr) == wxOK;
+  }
+}
+
+void wxGUIApplication::CreateFonts(wxWindow* window) {
+  // The desktop's GUI font stands for the 8-point face the windows were
+  // designed with; the other sizes keep their proportions to it.
+  const wxFont& base = DefaultGuiFont();
+  const int size = base.GetPointSize();
+  const wxString face = base.GetFaceName();
+  auto shared = [&](int pointSize, wxFontFamily family, wxFontWeight weight, const wxString& name) {
+    return *wxTheFontList->FindOrCreateFont(pointSize, family, wxFONTSTYLE_NORMAL, weight, false,
+                                            name, wxFONTENCODING_DEFAULT);
+  };
+  boldFont = shared(size, wxFONTFAMILY_SWISS, wxFONTWEIGHT_BOLD, face);
+  fixedFont = shared(size, wxFONTFAMILY_TELETYPE, wxFONTWEIGHT_NORMAL, wxString());
+  normalFont = shared(size, wxFONTFAMILY_SWISS, wxFONTWEIGHT_NORMAL, face);
+  largeBoldFont = shared(size * 3 / 2, wxFONTFAMILY_SWISS, wxFONTWEIGHT_BOLD, face);
+  smallFont = shared(size - 1, wxFONTFAMILY_SWISS, wxFONTWEIGHT_NORMAL, face);
+  window->SetFont(normalFont);
+}
+
+namespace {
+
+// The application's font, or the desktop's GUI font before there is one.
+const wxFont& AppFont(const wxFont& (wxGUIApplication::*font)() const) {
+  const wxGUIApplication* app = wxGUIApplication::Get();
+  if (app != nullptr && (app->*font)().IsOk()) return (app->*font)();
+  return DefaultGuiFont();
+}
+
+}  // namespace
+
+const wxFont& AppNormalFont() { return AppFont(&wxGUIApplication::GetNormalFont); }
+const wxFont& AppBoldFont() { return AppFont(&wxGUIApplication::GetBoldFont); }
+const wxFont& AppFixedFont() { return AppFont(&wxGUIApplication::GetFixedFont); }
+const wxFont& AppLargeBoldFont() { return AppFont(&wxGUIApplication::GetLargeBoldFont); }
+const wxFont& AppSmallFont() { return AppFont(&wxGUIApplication::GetSmallFont); }
+
+wxColour AppLinkColour() {
+  const wxGUIApplication* app = wxGUIApplication::Get();
+  return app != nullptr ? app->GetLinkColour() : wxColour();
+}
+
+int ShowMessage(const std::string& text, long style, wxWindow* parent) {
+  const std::string caption = FWRuntimeInfo::Instance().Lookup("ProductName").second;
+  return wxMessageBox(FromUtf8(text), FromUtf8(caption), style, parent);
+}
+
+void ShowException(const FWException& exception) {
+  ShowMessage(exception.GetMessage(), wxOK | wxICON_ERROR, nullptr);
+}
+
+void AddImage(const std::string& name, const std::string& base64) {
+  ImageRegistry()[FWStringUtils::ToLower(name)] = base64;
+}
+
+void AddAlias(const std::string& alias, const std::string& name) {
+  const auto& images = ImageRegistry();
+  const auto found = images.find(FWStringUtils::ToLower(name));
+  AddImage(alias, found != images.end() ? found->second : std::string());
+}
+
+std::string ImageKey(const std::string& name, const wxSize& size) {
+  if (size.GetWidth() == 0 && size.GetHeight() == 0) return name;
+  return name + std::to_string(size.GetWidth()) + "x" + std::to_string(size.GetHeight());
+}
+
+bool HasImage(const std::string& key) {
+  return ImageRegistry().count(FWStringUtils::ToLower(key)) != 0;
+}
+
+wxImage GetImage(const std::string& name, const wxSize& size) {
+  const auto& images = ImageRegistry();
+  const auto found = images.find(FWStringUtils::ToLower(ImageKey(name, size)));
+  if (found != images.end()) {
+    const std::string png = FWEncoders::DecodeBase64(found->second);
+    wxMemoryInputStream stream(png.data(), png.size());
+    wxImage image;
+    {
+      wxLogNull quiet;  // data that is no picture gives the missing-image picture below
+      image.LoadFile(stream, wxBITMAP_TYPE_ANY);
+    }
+    if (image.IsOk()) return image;
+  }
+  wxImage missing = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).ConvertToImage();
+  if (missing.HasMask() && !missing.HasAlpha()) missing.InitAlpha();
+  if (size.GetWidth() != 0 || size.GetHeight() != 0) {
+    missing.Rescale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_HIGH);
+  }
+  return missing;
+}
+
+wxBitmap GetBitmap(const std::string& name, const wxSize& size) {
+  return wxBitmap(GetImage(name, size));
+}
+
+wxBitmap GetGreyBitmap(const std::string& name, const wxSize& size) {
+  return wxBitmap(GetImage(name, size).ConvertToGreyscale(0.299, 0.587, 0.114));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// CommandRegistry: the main window's commands, each with its texts, its
+// picture name and its kind of menu item, defined once so that the menu bar
+// and the toolbar are built from the same data.
+//
+// Filled before the program's main code runs and never changed afterwards;
+// read on the GUI thread.
+
+#include <wx/defs.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <map>
+
+class wxMenu;
+class wxToolBar;
+
+// The command ids of the main window; Exit and About are wxWidgets' own.
+enum CommandId : int {
+  kCommandExit = wxID_EXIT,
+  kCommandAbout = wxID_ABOUT,
+  kCommandCheckForUpdates = 6000,
+  kCommandLoadList = 6001,
+  kCommandSaveList = 6002,
+  kCommandUploadPage = 6003,
+  kCommandShowAll = 6004,
+  kCommandShowBads = 6005,
+  kCommandShowDuplicates = 6006,
+  kCommandShowNeedValidate = 6007,
+  kMenuFile = 6008,
+  kMenuView = 6009,
+  kMenuHelp = 6010,
+};
+
+struct CommandInfo {
+  wxString name;         // also the stem of the picture names
+  wxString label;        // menu label with its mnemonic
+  wxString shortHelp;    // the tool's tooltip
+  wxString longHelp;     // the status bar's help text
+  wxString accelerator;  // appended to the menu label after a tab; may be empty
+  wxItemKind kind = wxITEM_NORMAL;
+};
+
+struct MenuInfo {
+  wxString name;
+  wxString title;
+};
+
+class CommandRegistry {
+ public:
+  // The registry with the program's ten commands and three menus.
+  static const CommandRegistry& Instance();
+
+  void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }
+  void AddMenu(int id, const wxString& name, const wxString& title) { menus[id] = {name, title}; }
+
+  // The command's entry; FWEInternal for an unknown id.
+  const CommandInfo& Command(int id) const;
+  const MenuInfo& Menu(int id) const;
+
+  // Appends the command's item to menu, with its picture at pictureSize when
+  // the image registry has one.
+  void AppendMenuItem(wxMenu* menu, int id, const wxSize& pictureSize) const;
+  // Adds the command's button to toolbar; a command without a picture shows
+  // the missing-image picture.
+  void AddTool(wxToolBar* toolbar, int id, const wxSize& pictureSize) const;
+
+ private:
+  std::map<int, CommandInfo> commands;
+  std::map<int, MenuInfo> menus;
+};

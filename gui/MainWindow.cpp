@@ -1,0 +1,293 @@
+#include "MainWindow.h"
+
+#include <wx/filedlg.h>
+#include <wx/textctrl.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "CommandRegistry.h"
+#include "EmbeddedImages.h"
+#include "FWDynamicInfo.h"
+#include "FWException.h"
+#include "FWFile.h"
+#include "FWSocket.h"
+#include "FWStringConverter.h"
+#include "ValidatorGrid.h"
+#include "ValidatorGridTable.h"
+#include "ValidatorInfoDialog.h"
+#include "ValidatorPreferences.h"
+#include "ValidatorReflection.h"
+#include "wxGUIApplication.h"
+#include "wxUpdateCheck.h"
+#include "wxtools.h"
+
+namespace {
+
+constexpr int kMinimumWidth = 712;
+constexpr int kMinimumHeight = 512;
+const wxSize kMenuPictureSize(16, 16);
+const wxSize kToolPictureSize(24, 24);
+
+// The value of a product-information entry; empty when there is none.
+std::string ProductValue(const std::string& name) {
+  return FWRuntimeInfo::Instance().Lookup(name).second;
+}
+
+void RegisterImages() {
+  for (size_t i = 0; i < kEmbeddedImageCount; ++i) {
+    AddImage(kEmbeddedImages[i].name, kEmbeddedImages[i].base64);
+  }
+  AddAlias("CompanyLogo", "veltrobit121x32");
+  AddAlias("ProductLogo", "validator96x96");
+  AddAlias("ProductSmallLogo", "validator32x32");
+}
+
+// The name of a view in the save dialog's title.
+const char* ViewName(int id) {
+  switch (id) {
+    case kCommandShowBads:
+      return "Bad Addresses";
+    case kCommandShowDuplicates:
+      return "Duplicates";
+    case kCommandShowNeedValidate:
+      return "Validate Addresses";
+    default:
+      return "Complete";
+  }
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
+  EVT_MENU(kCommandExit, MainWindow::OnExit)
+  EVT_MENU(kCommandAbout, MainWindow::OnAbout)
+  EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
+  EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
+  EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
+  EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
+  EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
+  EVT_CLOSE(MainWindow::OnClose)
+  EVT_IDLE(MainWindow::OnIdle)
+wxEND_EVENT_TABLE()
+
+std::string UploadPageURL() {
+  return std::string("https://") + TARNWICK_SERVICE_HOST +
+         "/phone-number-list-validation-cleaning.html";
+}
+
+wxFrame* CreateMainWindow() {
+  FWStringConverter::Default().SetDateTimeFormat("%b %d, %Y, %H:%M:%S");
+  const std::string dataFolder = PreferencesFolderPath();
+  FWNotification error;
+  if (!FWFile::MakeDirectory(error, dataFolder, true)) FW_RAISE(error);
+  FWFile::ChangeDirectory(dataFolder);
+  RegisterPreferencesClass();
+  return new MainWindow;
+}
+
+MainWindow::MainWindow()
+    : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER |
+                  wxCLIP_CHILDREN,
+              "frame") {
+  FWSocketSystem::Instance();
+  Preferences& preferences = Preferences::Instance();
+  FWFile::ChangeDirectory(
+      FWFile::DirectoryPart(preferences.Current().GetFilePath(), FWFile::Separator));
+  wxGUIApplication* app = wxGUIApplication::Get();
+  if (app != nullptr) app->SetLinkColour(wxColour(141, 195, 33));
+  RegisterImages();
+  if (app != nullptr) app->CreateFonts(this);
+  wxIcon icon;
+  icon.CopyFromBitmap(GetBitmap("validator32x32", wxSize(0, 0)));
+  SetIcon(icon);
+  SetTitle(FromUtf8(ProductValue("FileName")));
+
+  Freeze();
+  BuildMenuBar();
+  BuildGrid();
+  BuildToolBar();
+  CreateStatusBar(1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+  SetStatusText("Ready.", 0);
+  SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+  const FWVariable<int> width = preferences.Current().GetMainFormWidth();
+  const FWVariable<int> height = preferences.Current().GetMainFormHeight();
+  SetSize(width.IsNull() ? -1 : width.GetValue(), height.IsNull() ? -1 : height.GetValue());
+  Centre(wxBOTH);
+  Thaw();
+  Show(true);
+}
+
+ValidatorGridTable* MainWindow::GetTable() const {
+  return static_cast<ValidatorGridTable*>(grid->GetTable());
+}
+
+int MainWindow::CheckedView() const {
+  for (int id = kCommandShowAll; id <= kCommandShowNeedValidate; ++id) {
+    if (GetMenuBar()->IsChecked(id)) return id;
+  }
+  return kCommandShowAll;
+}
+
+void MainWindow::BuildMenuBar() {
+  const CommandRegistry& commands = CommandRegistry::Instance();
+  auto* menuBar = new wxMenuBar;
+  auto addMenu = [&](int menuId, std::initializer_list<int> items) {
+    auto* menu = new wxMenu;
+    for (int id : items) {
+      if (id == wxID_SEPARATOR) {
+        menu->AppendSeparator();
+      } else {
+        commands.AppendMenuItem(menu, id, kMenuPictureSize);
+      }
+    }
+    menuBar->Append(menu, commands.Menu(menuId).title);
+  };
+  addMenu(kMenuFile, {kCommandLoadList, kCommandSaveList, kCommandUploadPage, kCommandExit});
+  addMenu(kMenuView,
+          {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates, kCommandShowNeedValidate});
+  addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
+  SetMenuBar(menuBar);
+}
+
+void MainWindow::BuildGrid() {
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  SetSizer(sizer);
+  grid = new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC,
+                           "panel");
+  sizer->Add(grid, 1, wxEXPAND, 0);
+  grid->Setup(new ValidatorGridTable, AppNormalFont());
+}
+
+void MainWindow::BuildToolBar() {
+  const CommandRegistry& commands = CommandRegistry::Instance();
+  wxToolBar* toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxTB_FLAT | wxTB_HORIZONTAL, "toolbar");
+  SetToolBar(toolbar);
+  toolbar->SetFont(AppSmallFont());
+  toolbar->SetToolBitmapSize(kToolPictureSize);
+  for (int id : {kCommandLoadList, kCommandSaveList, kCommandUploadPage}) {
+    commands.AddTool(toolbar, id, kToolPictureSize);
+  }
+  toolbar->AddSeparator();
+  for (int id = kCommandShowAll; id <= kCommandShowNeedValidate; ++id) {
+    commands.AddTool(toolbar, id, kToolPictureSize);
+  }
+  toolbar->Realize();
+}
+
+void MainWindow::SelectView(int id) {
+  GetMenuBar()->Check(id, true);
+  GetToolBar()->ToggleTool(id, true);
+}
+
+void MainWindow::OnExit(wxCommandEvent&) { Close(false); }
+
+void MainWindow::OnAbout(wxCommandEvent&) {
+  wxAboutDialog dialog(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_DIALOG_STYLE);
+  dialog.ShowModal();
+}
+
+void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
+  StartUpdateCheck("", Preferences::Instance().Current().GetCheckForUpdatesProxy(), true);
+}
+
+void MainWindow::OnLoadList(wxCommandEvent&) {
+  Preferences& preferences = Preferences::Instance();
+  wxFileDialog dialog(nullptr, "Load Address List",
+                      FromUtf8(preferences.Current().GetFilePath()), wxString(),
+                      "Text file|*.txt|CSV file|*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                      wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string path = ToUtf8(dialog.GetPath());
+  {
+    wxBusyCursor busy;  // a big list takes a while
+    GetTable()->Load(path);
+  }
+  preferences.BeginChange().SetFilePath(path);
+  SelectView(kCommandShowAll);
+  SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
+      "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
+
+  ValidatorInfoDialog info(this, wxID_ANY, "Phone List Info", wxDefaultPosition, wxDefaultSize,
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
+                               wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+  info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
+  info.ShowModal();
+}
+
+void MainWindow::OnSaveList(wxCommandEvent&) {
+  const ValidatorGridTable* table = GetTable();
+  const std::string listPath = table->GetModel().GetFilePath();
+  if (!table->GetModel().ViewMatchesFile()) {
+    ShowMessage("The list " + listPath +
+                    " has changed on disk since it was checked.\n"
+                    "Check the list again, then save the view.",
+                wxOK | wxICON_WARNING, this);
+    return;
+  }
+  const std::string filePath = Preferences::Instance().Current().GetFilePath();
+  const wxString title = wxString("Save Address List - ") + ViewName(CheckedView());
+  const wxString filter = FWFile::Extension(filePath, FWFile::Separator) == ".csv"
+                              ? "CSV file|*.csv"
+                              : "Text file|*.txt";
+  const std::string& text = table->GetViewText();
+  wxFileDialog dialog(nullptr, title, FromUtf8(filePath), wxString(), filter,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                      "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string path = ToUtf8(dialog.GetPath());
+  FWNotification error;
+  if (!FWFile::ReplaceContent(error, path, text)) {
+    ShowMessage("The view could not be saved as " + path + ":\n" + error.GetMessage(),
+                wxOK | wxICON_ERROR, this);
+  }
+}
+
+void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL())); }
+
+void MainWindow::OnShowView(wxCommandEvent& event) {
+  ValidatorGridTable* table = GetTable();
+  switch (event.GetId()) {
+    case kCommandShowAll:
+      table->ShowAll();
+      break;
+    case kCommandShowBads:
+      table->ShowBadNumbers();
+      break;
+    case kCommandShowDuplicates:
+      table->ShowDuplicates();
+      break;
+    default:
+      table->ShowNeedValidate();
+      break;
+  }
+  SelectView(event.GetId());
+}
+
+void MainWindow::OnClose(wxCloseEvent&) {
+  Preferences& preferences = Preferences::Instance();
+  ValidatorPreferences& values = preferences.BeginChange();
+  const wxSize size = GetSize();
+  values.SetMainFormHeight(size.GetHeight());
+  values.SetMainFormWidth(size.GetWidth());
+  preferences.Save();
+  Destroy();
+}
+
+void MainWindow::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (idleRunning) return;
+  idleRunning = true;
+  Preferences& preferences = Preferences::Instance();
+  if (preferences.updateCheckPending) {
+    preferences.updateCheckPending = false;
+    StartUpdateCheck("", preferences.Current().GetCheckForUpdatesProxy(), false);
+  }
+  idleRunning = false;
+}

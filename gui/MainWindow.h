@@ -1,0 +1,52 @@
+#pragma once
+// MainWindow: the program's only frame. A menu bar and a flat toolbar built
+// from the command registry, the phone-number grid filling the client area,
+// and a one-field status bar. Its commands load and check a list, switch the
+// four views, save the current view as a new list, open the service's upload
+// page, check for updates and show the about dialog.
+//
+// GUI thread only.
+
+#include <wx/frame.h>
+
+#include <string>
+
+class ValidatorGrid;
+class ValidatorGridTable;
+
+class MainWindow : public wxFrame {
+ public:
+  // Builds the window, restores its saved size and shows it. Loads the
+  // preferences and initialises the socket layer on the way.
+  MainWindow();
+
+  ValidatorGrid* GetGrid() const { return grid; }
+  ValidatorGridTable* GetTable() const;
+  // The id of the View command that is checked now.
+  int CheckedView() const;
+
+ private:
+  void BuildMenuBar();
+  void BuildGrid();
+  void BuildToolBar();
+  // Checks the view's menu item and puts its tool down.
+  void SelectView(int id);
+
+  void OnExit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnCheckForUpdates(wxCommandEvent& event);
+  void OnLoadList(wxCommandEvent& event);
+  void OnSaveList(wxCommandEvent& event);
+  void OnUploadPage(wxCommandEvent& event);
+  void OnShowView(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+
+  ValidatorGrid* grid = nullptr;  // a child window
+  bool idleRunning = false;       // the idle handler runs (nested event loops)
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// The list-upload page of the online validation service.
+std::string UploadPageURL();

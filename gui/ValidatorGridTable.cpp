@@ -1,0 +1,78 @@
+#include "ValidatorGridTable.h"
+
+#include "wxGUIApplication.h"
+
+ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
+  cellAttribute->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTER_VERTICAL);
+}
+
+ValidatorGridTable::~ValidatorGridTable() { cellAttribute->DecRef(); }
+
+void ValidatorGridTable::Load(const std::string& path) {
+  model.Load(path);
+  SyncRows();
+}
+
+void ValidatorGridTable::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
+  model.ApplySelector(selector);
+  SyncRows();
+}
+
+void ValidatorGridTable::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
+
+void ValidatorGridTable::ShowBadNumbers() {
+  ApplySelector(ValidatorPhoneNumberBadAddressSelector());
+}
+
+void ValidatorGridTable::ShowDuplicates() {
+  ApplySelector(ValidatorPhoneNumberDuplicateSelector());
+}
+
+void ValidatorGridTable::ShowNeedValidate() {
+  ApplySelector(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation}));
+}
+
+void ValidatorGridTable::SyncRows() {
+  wxGrid* grid = GetView();
+  const int count = model.GetNumberRows();
+  if (grid != nullptr) {
+    grid->BeginBatch();
+    if (count > rowCount) {
+      wxGridTableMessage appended(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, count - rowCount);
+      grid->ProcessTableMessage(appended);
+    } else if (count < rowCount) {
+      wxGridTableMessage deleted(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, rowCount - count);
+      grid->ProcessTableMessage(deleted);
+    }
+    wxGridTableMessage refetch(this, wxGRIDTABLE_REQUEST_VIEW_GET_VALUES);
+    grid->ProcessTableMessage(refetch);
+    grid->EndBatch();
+  }
+  rowCount = count;
+}
+
+bool ValidatorGridTable::IsEmptyCell(int row, int column) {
+  return model.IsEmptyCell(row, column);
+}
+
+wxString ValidatorGridTable::GetValue(int row, int column) {
+  return FromUtf8(model.GetValue(row, column));
+}
+
+bool ValidatorGridTable::CanGetValueAs(int, int, const wxString& typeName) {
+  return typeName == wxGRID_VALUE_STRING;
+}
+
+wxString ValidatorGridTable::GetRowLabelValue(int row) {
+  return FromUtf8(model.GetRowLabelValue(row));
+}
+
+wxString ValidatorGridTable::GetColLabelValue(int column) {
+  return FromUtf8(model.GetColLabelValue(column));
+}
+
+wxGridCellAttr* ValidatorGridTable::GetAttr(int, int, wxGridCellAttr::wxAttrKind kind) {
+  if (kind != wxGridCellAttr::Any && kind != wxGridCellAttr::Cell) return nullptr;
+  cellAttribute->IncRef();
+  return cellAttribute;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// ValidatorGridTable: the data side of the main window's grid. It sits on the
+// list model (ValidatorListModel), loads lists into it, switches its views,
+// and tells the grid how its row count changed after each of them.
+//
+// GUI thread only.
+
+#include <wx/grid.h>
+
+#include <string>
+
+#include "ValidatorListModel.h"
+
+class ValidatorGridTable : public wxGridTableBase {
+ public:
+  ValidatorGridTable();
+  ~ValidatorGridTable() override;
+
+  // Loads and checks the list file at path (UTF-8) and shows all records.
+  void Load(const std::string& path);
+  // Makes the selector's records the current view.
+  void ApplySelector(const ValidatorPhoneNumberSelector& selector);
+  void ShowAll();
+  void ShowBadNumbers();
+  void ShowDuplicates();
+  void ShowNeedValidate();
+
+  const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
+  const std::string& GetViewText() const { return model.GetViewText(); }
+  const ValidatorListModel& GetModel() const { return model; }
+
+  int GetNumberRows() override { return rowCount; }
+  int GetNumberCols() override { return ValidatorListModel::kColumnCount; }
+  bool IsEmptyCell(int row, int column) override;
+  wxString GetValue(int row, int column) override;
+  // The grid is read-only.
+  void SetValue(int, int, const wxString&) override {}
+  bool CanGetValueAs(int row, int column, const wxString& typeName) override;
+  wxString GetRowLabelValue(int row) override;
+  wxString GetColLabelValue(int column) override;
+  wxGridCellAttr* GetAttr(int row, int column, wxGridCellAttr::wxAttrKind kind) override;
+
+ private:
+  // Tells the grid how many rows the view has now and asks it to fetch every
+  // value again.
+  void SyncRows();
+
+  ValidatorListModel model;
+  int rowCount = 0;                // rows the grid was last told about
+  wxGridCellAttr* cellAttribute;  // shared by every cell; one reference is ours
+};

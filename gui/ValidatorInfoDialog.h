@@ -1,0 +1,21 @@
+#pragma once
+// ValidatorInfoDialog: the statistics of a loaded list in a read-only,
+// non-wrapping text with a Close button.
+//
+// GUI thread only.
+
+#include <wx/dialog.h>
+
+class wxTextCtrl;
+
+class ValidatorInfoDialog : public wxDialog {
+ public:
+  ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                      const wxPoint& position, const wxSize& size, long style);
+
+  // The text control that shows the statistics; owned by the dialog.
+  wxTextCtrl* GetText() const { return text; }
+
+ private:
+  wxTextCtrl* text = nullptr;
+};

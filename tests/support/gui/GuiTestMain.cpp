@@ -1,0 +1,64 @@
+// The main function of the window tests: GoogleTest inside a running
+// wxWidgets application object (no event loop until a test runs one), with
+// the product's information whose update server is a closed loopback port
+// until a test points it at its own server, and preferences in a temporary
+// folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "FWVersion.h"
+#include "ValidatorProductInformation.h"
+#include "wxGUIApplication.h"
+
+namespace {
+
+// The product's entries, but no update check ever leaves this machine.
+void TestProductInformation(FWVersion& version) {
+  AddProductInformation(version);
+  version.Value("UpdateURL") = "https://127.0.0.1:1/data/tarnwick";
+}
+
+bool OnlyListing(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The build lists the tests without a display.
+  const bool onlyListing = OnlyListing(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  if (onlyListing) return RUN_ALL_TESTS();
+
+  std::string home = (std::filesystem::temp_directory_path() / "tarnwick-gui-XXXXXX").string();
+  if (mkdtemp(home.data()) == nullptr) return 1;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  // Links and pages the tests open reach a recording stand-in, never a browser.
+  const char* path = std::getenv("PATH");
+  setenv("PATH", (std::string(TARNWICK_SOURCE_DIR "/tests/support/gui/bin:") + (path ? path : "")).c_str(), 1);
+  FWVersion::SetProductHook(&TestProductInformation);
+
+  wxApp::SetInstance(new wxGUIApplication);
+  if (!wxEntryStart(argc, argv)) {
+    std::fputs("the window tests need a display (run them under xvfb-run)\n", stderr);
+    return 1;
+  }
+  wxImage::AddHandler(new wxPNGHandler);
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return result;
+}

@@ -72,13 +72,23 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
-  ValidatorListLayout layout;
-  viewText = layout.ViewText(records, viewRows, filePath);
-  // An empty text is right only for an empty view of a list without header
-  // whose lines still match the records.
-  viewMatchesFile = !viewText.empty() ||
-                    (viewRows.empty() && !layout.header &&
-                     static_cast<size_t>(layout.lineCount) == records.size());
+  if (ValidatorListLayout::IsJobPath(filePath)) {
+    ValidatorListLayout layout;
+    viewText = layout.ViewText(records, viewRows, filePath);
+    // An empty text is right only for an empty view of a list without
+    // header whose lines still match the records.
+    viewMatchesFile = !viewText.empty() ||
+                      (viewRows.empty() && !layout.header &&
+                       static_cast<size_t>(layout.lineCount) == records.size());
+    return;
+  }
+  // The file is read now, so the view shows the list as it is on disk at
+  // this moment; the view text is built from these bytes when first needed.
+  auto loaded = std::make_unique<LoadedList>();
+  loaded->list = loaded->layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(filePath));
+  viewMatchesFile =
+      loaded->list.LineCount() == records.size() + (loaded->layout.header ? 1 : 0);
+  loadedList = std::move(loaded);
 }
 
 const std::string& ValidatorListModel::ViewText() const {
@@ -131,7 +141,7 @@ std::string ValidatorListModel::ResultText(int32_t status) {
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
-  if (ViewText().empty()) return {};
+  if (!viewMatchesFile) return {};
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
   switch (column) {
@@ -147,10 +157,10 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
 }
 
 std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
-  if (ViewText().empty()) return {};
-  if (viewRows.empty()) return std::to_string(static_cast<int64_t>(row) + 1);
-  if (row < 0 || static_cast<size_t>(row) >= viewRows.size()) return {};
-  return std::to_string(static_cast<uint64_t>(viewRows[static_cast<size_t>(row)]) + 1);
+  if (!viewMatchesFile || RecordAt(row) == nullptr) return {};
+  const size_t index = static_cast<size_t>(row);
+  const uint64_t position = viewRows.empty() ? index : viewRows[index];
+  return std::to_string(position + 1);
 }
 
 std::string ValidatorListModel::GetColLabelValue(int32_t column) const {

@@ -87,9 +87,9 @@ class ValidatorListModel {
   std::string filePath;
   mutable std::string viewText;
   bool viewMatchesFile = true;
-  // The list read by Load, kept until the text of the All view it ends with
-  // is first needed: it is what building that text would read again, and a
-  // caller that only wants the statistics never needs the view text. Null
-  // once the view text is built or another view is chosen.
+  // The list as read by Load or the last view change, kept until the view
+  // text is first needed: a caller that only shows rows or statistics never
+  // needs it, and the text saved is that of the file as it was when the view
+  // was chosen. Null once the view text is built.
   mutable std::unique_ptr<LoadedList> loadedList;
 };

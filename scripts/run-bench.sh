@@ -48,3 +48,7 @@ done
 # tarnwick-cli on generated lists, side by side with the scripted baseline.
 echo "== tarnwick-cli stats against the baseline"
 "$(dirname "$0")/../bench/compare_cli.sh" "$build"
+
+# The main window's list work in a real window, against tarnwick-cli.
+echo "== the main window against tarnwick-cli"
+"$(dirname "$0")/../bench/compare_gui.sh" "$build"

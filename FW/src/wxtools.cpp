@@ -44,8 +44,12 @@ int wxBrowserHtmlWindow::LayoutAt(const wxSize& size) {
 }
 
 void wxBrowserHtmlWindow::FitToContent(int width) {
+  // Sizers lay a window out at its minimum size, so the fitted size is also
+  // made the minimum.
+  SetMinSize(wxDefaultSize);
   if (width != -1) {
     LayoutAt(wxSize(width, LayoutAt(wxSize(width, 5000))));
+    SetMinSize(GetSize());
     return;
   }
   const int height = LayoutAt(wxSize(5000, 5000));
@@ -64,6 +68,7 @@ void wxBrowserHtmlWindow::FitToContent(int width) {
     }
   }
   LayoutAt(wxSize(hi, height));
+  SetMinSize(GetSize());
 }
 
 void wxBrowserHtmlWindow::OnLinkClicked(const wxHtmlLinkInfo& link) { OpenURL(link.GetHref()); }
@@ -168,10 +173,14 @@ bool wxAboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& titl
   textColumn->Add(company, 0, wxALL, 0);
   sizer->Add(textColumn, 0, wxALL | wxALIGN_CENTER_VERTICAL, 12);
 
+  // The column is as tall as its button; its place in the row puts it at the
+  // bottom.
   buttonColumn = new wxBoxSizer(wxVERTICAL);
-  buttonColumn->Add(new wxButton(this, wxID_OK, "Close", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "button"),
-                    0, wxALIGN_BOTTOM, 0);
+  auto* close = new wxButton(this, wxID_OK, "Close", wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "button");
+  buttonColumn->Add(close, 0, 0, 0);
+  close->SetDefault();  // Enter closes the dialog
+  close->SetFocus();
   sizer->Add(buttonColumn, 0, wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_BOTTOM, 12);
 
   SetSizerAndFit(sizer);

@@ -187,11 +187,39 @@ TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
   EXPECT_EQ(3, model.GetNumberRows());
   EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
   EXPECT_EQ("", model.GetViewText());
+  EXPECT_FALSE(model.ViewMatchesFile());
 
   // Back as it was, the view works again without reloading.
   files.Write("list.txt", "1\n2\n2\n");
   model.ShowDuplicates();
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
+  EXPECT_TRUE(model.ViewMatchesFile());
+
+  // The text is that of the file when the view was chosen, even when it is
+  // first asked for after a later edit.
+  files.Write("list.txt", "7\n8\n9\n");
+  EXPECT_EQ("2,DUPLICATE,,,,,", model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, AnEmptyViewMatchesTheFileOnlyWhileItsLinesDo) {
+  std::string path = files.Write("list.txt", "Phone\n1\n2\n");
+  model.Load(path);
+  model.ShowDuplicates();
+  EXPECT_TRUE(model.ViewMatchesFile());
+  EXPECT_EQ("Phone,Status,Line Type,Format National,Format International,Country,Location",
+            model.GetViewText());
+
+  files.Write("list.txt", "Phone\n1\n");
+  model.ShowDuplicates();
+  EXPECT_FALSE(model.ViewMatchesFile());
+  EXPECT_EQ("", model.GetViewText());
+
+  // A list without records and without header has an empty view text that
+  // is right.
+  model.Load(files.Write("empty.txt", ""));
+  model.ShowBadNumbers();
+  EXPECT_TRUE(model.ViewMatchesFile());
+  EXPECT_EQ("", model.GetViewText());
 }
 
 TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -24,6 +25,15 @@ namespace {
 void TestProductInformation(FWVersion& version) {
   AddProductInformation(version);
   version.Value("UpdateURL") = "https://127.0.0.1:1/data/tarnwick";
+}
+
+// A failed wxWidgets assertion is a failure of the test that caused it, not
+// a dialog that waits for a user.
+void FailOnAssert(const wxString& file, int line, const wxString& function,
+                  const wxString& condition, const wxString& message) {
+  ADD_FAILURE_AT(file.utf8_str(), line)
+      << "wxWidgets assertion " << condition.utf8_str() << " failed in " << function.utf8_str()
+      << ": " << message.utf8_str();
 }
 
 bool OnlyListing(int argc, char** argv) {
@@ -55,6 +65,7 @@ int main(int argc, char** argv) {
     std::fputs("the window tests need a display (run them under xvfb-run)\n", stderr);
     return 1;
   }
+  wxSetAssertHandler(&FailOnAssert);
   wxImage::AddHandler(new wxPNGHandler);
   const int result = RUN_ALL_TESTS();
   wxEntryCleanup();

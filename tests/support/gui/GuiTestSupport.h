@@ -1,24 +1,32 @@
 #pragma once
 // Helpers of the window tests: a main window built as the program builds it,
-// closing windows as the user does, and running the event loop until
-// something happened.
+// closing windows as the user does, running the event loop until something
+// happened, the program's pictures, the addresses the tests opened, and a
+// wxTEST_DIALOG hook that turns unexpected dialogs into test failures.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/testing.h>
 #include <wx/toolbar.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "EmbeddedImages.h"
 #include "FWFile.h"
 #include "FWNotification.h"
 #include "MainWindow.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
+#include "wxGUIApplication.h"
 
 namespace guitest {
 
@@ -73,5 +81,55 @@ inline void Command(wxWindow* window, int id, wxEventType type = wxEVT_MENU) {
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
 }
+
+// The program's pictures and their aliases, registered as the main window
+// registers them.
+inline void RegisterProgramImages() {
+  for (size_t i = 0; i < kEmbeddedImageCount; ++i) {
+    AddImage(kEmbeddedImages[i].name, kEmbeddedImages[i].base64);
+  }
+  AddAlias("CompanyLogo", "veltrobit121x32");
+  AddAlias("ProductLogo", "validator96x96");
+  AddAlias("ProductSmallLogo", "validator32x32");
+}
+
+// What the stand-in xdg-open (tests/support/gui/bin) was asked to open, one
+// line per request, in the tests' temporary home.
+inline std::string OpenedURLsPath() { return std::string(std::getenv("HOME")) + "/opened.txt"; }
+
+inline std::vector<std::string> OpenedURLs() {
+  std::vector<std::string> lines;
+  std::ifstream file(OpenedURLsPath());
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+inline void ClearOpenedURLs() { std::remove(OpenedURLsPath().c_str()); }
+
+// The hook of wxTEST_DIALOG for these tests: a dialog that was not expected
+// is a test failure and is answered with wxID_CANCEL at once, so no test
+// waits for a user. Use it as
+//   #define wxTEST_DIALOG_HOOK_CLASS guitest::TestingModalHook
+// before the first include of wx/testing.h, or on its own to fail on every
+// modal dialog shown while it lives:
+//   guitest::TestingModalHook noDialogs(__FILE__, __LINE__);
+class TestingModalHook : public wxTestingModalHook {
+ public:
+  TestingModalHook(const char* file, int line, const char* function = nullptr)
+      : wxTestingModalHook(file, line, function), file(file), line(line) {}
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    const int answer = wxTestingModalHook::Enter(dialog);
+    return answer != wxID_NONE ? answer : wxID_CANCEL;
+  }
+  void ReportFailure(const wxString& message) override {
+    ADD_FAILURE_AT(file, line) << message.utf8_str();
+  }
+
+ private:
+  const char* file;
+  int line;
+};
 
 }  // namespace guitest

@@ -18,18 +18,24 @@ void ValidatorGridTable::ApplySelector(const ValidatorPhoneNumberSelector& selec
   SyncRows();
 }
 
-void ValidatorGridTable::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
+void ValidatorGridTable::ShowAll() {
+  model.ShowAll();
+  SyncRows();
+}
 
 void ValidatorGridTable::ShowBadNumbers() {
-  ApplySelector(ValidatorPhoneNumberBadAddressSelector());
+  model.ShowBadNumbers();
+  SyncRows();
 }
 
 void ValidatorGridTable::ShowDuplicates() {
-  ApplySelector(ValidatorPhoneNumberDuplicateSelector());
+  model.ShowDuplicates();
+  SyncRows();
 }
 
 void ValidatorGridTable::ShowNeedValidate() {
-  ApplySelector(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation}));
+  model.ShowNeedValidate();
+  SyncRows();
 }
 
 void ValidatorGridTable::SyncRows() {

@@ -19,9 +19,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <vector>
 
 #include "EmbeddedImages.h"
+#include "FWClass.h"
 #include "FWFile.h"
+#include "FWFileTestSupport.h"
 #include "FWNotification.h"
 #include "MainWindow.h"
 #include "ValidatorPreferences.h"
@@ -57,14 +60,124 @@ inline bool RunUntil(const std::function<bool()>& done,
   return done();
 }
 
+// What a test saw of a modal dialog that an expectation answered.
+struct DialogSeen {
+  int count = 0;       // how often it was shown
+  wxString title;      // the file dialog's message, the message box's caption
+  wxString message;    // the message box's text
+  wxString wildcard;   // the file dialog's filter
+  long style = 0;      // the file dialog's or the message box's style
+};
+
+// Answers a file dialog: chooses path and ends with answer (wxID_OK or
+// wxID_CANCEL), recording the dialog in seen when given.
+class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer> {
+ public:
+  explicit FileDialogAnswer(const std::string& path, int answer = wxID_OK,
+                            DialogSeen* seen = nullptr)
+      : path(wxString::FromUTF8(path)), answer(answer), seen(seen) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    if (seen != nullptr) {
+      ++seen->count;
+      seen->title = dialog->GetMessage();
+      seen->wildcard = dialog->GetWildcard();
+      seen->style = dialog->GetWindowStyle();
+    }
+    if (answer == wxID_OK) dialog->SetPath(path);
+    return answer;
+  }
+
+ private:
+  wxString path;
+  int answer;
+  DialogSeen* seen;
+};
+
+// Answers a message box with the button answer (wxID_OK, wxID_CANCEL, ...),
+// recording its text in seen when given.
+class MessageBoxAnswer : public wxExpectModalBase<wxMessageDialog, MessageBoxAnswer> {
+ public:
+  explicit MessageBoxAnswer(int answer, DialogSeen* seen = nullptr)
+      : answer(answer), seen(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    if (seen != nullptr) {
+      ++seen->count;
+      seen->title = dialog->GetCaption();
+      seen->message = dialog->GetMessage();
+      seen->style = dialog->GetMessageDialogStyle();
+    }
+    return answer;
+  }
+
+ private:
+  int answer;
+  DialogSeen* seen;
+};
+
+// The hook of wxTEST_DIALOG in these tests: a dialog shown against the
+// expectations fails the test and is cancelled instead of waiting for a user.
+class TestModalHook : public wxTestingModalHook {
+ public:
+  TestModalHook(const char* file, int line, const char* function)
+      : wxTestingModalHook(file, line, function), file(file), line(line) {}
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    const int answer = wxTestingModalHook::Enter(dialog);
+    return answer == wxID_NONE ? wxID_CANCEL : answer;
+  }
+  void ReportFailure(const wxString& message) override {
+    ADD_FAILURE_AT(file, line) << message.utf8_str();
+  }
+
+ private:
+  const char* file;
+  int line;
+};
+
+// Outside wxTEST_DIALOG no dialog may appear: one that does fails the test
+// and is cancelled. wxWidgets' own assertions fail the test instead of
+// opening their dialog.
+class UnexpectedDialogs : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle().utf8_str() << "\""
+                  << (box != nullptr ? " saying \"" + box->GetMessage() + "\"" : wxString())
+                         .utf8_str();
+    return wxID_CANCEL;
+  }
+};
+
+inline void FailOnAssert(const wxString& file, int line, const wxString& function,
+                         const wxString& condition, const wxString& message) {
+  ADD_FAILURE() << "wxWidgets assertion " << condition.utf8_str() << " (" << message.utf8_str()
+                << ") in " << function.utf8_str() << " at " << file.utf8_str() << ":" << line;
+}
+
+inline void GuardDialogs() {
+  static UnexpectedDialogs guard;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    guard.Register();
+    wxSetAssertHandler(&FailOnAssert);
+  });
+}
+
 // The main window as CreateMainWindow builds it; the data folder and the
-// class registration happen once per process.
+// class registration happen once per process (unless the program's own
+// start-up registered the class already).
 inline MainWindow* OpenMainWindow() {
+  GuardDialogs();
   static std::once_flag once;
   std::call_once(once, [] {
     FWNotification error;
     FWFile::MakeDirectory(error, PreferencesFolderPath(), true);
-    RegisterPreferencesClass();
+    if (FWTypedClass<ValidatorPreferences>::Instance() == nullptr) RegisterPreferencesClass();
   });
   return new MainWindow;
 }
@@ -80,6 +193,79 @@ inline void Command(wxWindow* window, int id, wxEventType type = wxEVT_MENU) {
   wxCommandEvent event(type, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
+}
+
+// Presses a toolbar button: the toolbar sends the tool's command, which
+// travels up to the frame (a radio tool reports itself pressed down).
+inline void ToolClick(wxFrame* frame, int id) {
+  wxToolBar* toolbar = frame->GetToolBar();
+  wxCommandEvent event(wxEVT_TOOL, id);
+  event.SetEventObject(toolbar);
+  event.SetInt(1);
+  toolbar->GetEventHandler()->ProcessEvent(event);
+}
+
+// The outcome of a program run by RunProgram.
+struct ProgramResult {
+  int status = -1;  // the exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with arguments and the given environment ("NAME=value"
+// entries) and waits for it; when started is given, it is called with the
+// process id while the program runs.
+inline ProgramResult RunProgram(const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment,
+                                const std::function<void(pid_t)>& started = {}) {
+  FWFileTestSupport::TempFolder folder;
+  const std::string outPath = folder / "out.txt";
+  const std::string errPath = folder / "err.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  ProgramResult result;
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(spawned);
+    return result;
+  }
+  if (started) started(pid);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = FWFileTestSupport::ReadBytes(outPath);
+  result.err = FWFileTestSupport::ReadBytes(errPath);
+  return result;
+}
+
+// This process's environment with the named variables removed and the
+// given "NAME=value" entries added.
+inline std::vector<std::string> Environment(const std::vector<std::string>& removed,
+                                            const std::vector<std::string>& added = {}) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    bool keep = true;
+    for (const std::string& gone : removed) keep = keep && gone != name;
+    for (const std::string& put : added) keep = keep && put.substr(0, put.find('=')) != name;
+    if (keep) entries.push_back(text);
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return entries;
 }
 
 // The program's pictures and their aliases, registered as the main window
@@ -130,6 +316,40 @@ class TestingModalHook : public wxTestingModalHook {
  private:
   const char* file;
   int line;
+};
+
+}  // namespace guitest
+
+// Every wxTEST_DIALOG of the window tests reports through gtest.
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS// What a message box showed: the answer of ExpectMessageBox below fills it.
+struct MessageBoxSeen {
+  int count = 0;
+  wxString message;
+  wxString caption;
+  long style = 0;
+  wxWindow* parent = nullptr;
+};
+
+// wxTEST_DIALOG's expectation of a message box: records it in seen and
+// answers with answer (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO).
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+ public:
+  ExpectMessageBox(int answer, MessageBoxSeen* seen) : answer(answer), seen(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    ++seen->count;
+    seen->message = dialog->GetMessage();
+    seen->caption = dialog->GetCaption();
+    seen->style = dialog->GetMessageDialogStyle();
+    seen->parent = dialog->GetParent();
+    return answer;
+  }
+
+ private:
+  int answer;
+  MessageBoxSeen* seen;
 };
 
 }  // namespace guitest

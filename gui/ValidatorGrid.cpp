@@ -14,6 +14,10 @@ ValidatorGrid::ValidatorGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos
                              const wxSize& size, long style, const wxString& name)
     : wxGrid(parent, id, position, size, style, name) {
   SetCellHighlightPenWidth(0);
+  // The cell area takes the keyboard focus. On GTK the grid's own window
+  // would take it too, right after the cells, so TAB would stop there once
+  // before leaving the grid.
+  SetCanFocus(false);
 }
 
 int ValidatorGrid::LineHeight(wxWindow* window, const wxFont& font) {

@@ -1,20 +1,936 @@
-// The main window in a real window: construction, commands from the menu and
-// the toolbar, loading, views, saving and closing.
+// The main window in a real window: construction, menus and toolbar, loading
+// a list, the views, saving a view, the upload page, closing, and what
+// happens when a command or the start-up fails.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <wx/display.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
-#include "gui/GuiTestSupport.h"
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CommandRegistry.h"
+#include "FWException.h"
+#include "FWFileTestSupport.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
+#include "ValidatorInfoDialog.h"
+#include "gui/GuiTestSupport.h"
+#include "wxtools.h"
 
 namespace {
 
+using FWFileTestSupport::ReadBytes;
+using FWFileTestSupport::TempFolder;
+using FWFileTestSupport::WriteBytes;
+using Row = std::vector<std::string>;  // row label, Result, Country, Phone Number
+
+constexpr int kViewCommands[] = {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
+                                 kCommandShowNeedValidate};
+
+// Five numbers without header, the 4th repeating the 2nd.
+const std::string kFiveNumbers =
+    "+49 30 1111111\n+49 30 2222222\n+49 30 3333333\n+49 30 2222222\n+49 30 5555555\n";
+const std::string kFiveNumbersStatistics =
+    "FileType:  \ttext/plain; charset=us-ascii\n"
+    "LineBreak:  \tUnix\n"
+    "CSV-Header:\tfalse\n"
+    "ByteCount:  \t75\n"
+    "CharCount:  \t75\n"
+    "LineCount:  \t5\n"
+    "Bad Addresses:\t0 Lines\n"
+    "Duplicates:\t1 Lines\n"
+    "Need Validate:\t4 Lines\n";
+// A semicolon list with a header and DOS line breaks; the second number
+// repeats the first.
+const std::string kRepeatedWithHeader = "Phone;Country\r\n555-1234;DE\r\n555-1234;DE\r\n";
+const std::string kSavedHeader =
+    "Phone;Country;Status;Line Type;Format National;Format International;Country;Location";
+
+std::string Example(const std::string& name) {
+  return std::string(TARNWICK_SOURCE_DIR "/examples/") + name;
+}
+
+// The main window of one test, closed at the end of the test unless the test
+// closed it.
+class Window {
+ public:
+  Window() : frame(guitest::OpenMainWindow()) {}
+  ~Window() {
+    if (frame != nullptr) guitest::CloseWindow(frame);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  MainWindow* operator->() const { return frame; }
+  MainWindow* get() const { return frame; }
+  // The window was closed by the test.
+  void Forget() { frame = nullptr; }
+
+ private:
+  MainWindow* frame;
+};
+
+// What the list information dialog showed.
+struct InfoSeen {
+  int count = 0;
+  wxString title;
+  wxString text;
+};
+
+// Answers the list information dialog with Close, recording its contents.
+class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
+ public:
+  explicit InfoDialogAnswer(InfoSeen* seen) : seen(seen) {}
+
+ protected:
+  int OnInvoked(ValidatorInfoDialog* dialog) const override {
+    ++seen->count;
+    seen->title = dialog->GetTitle();
+    seen->text = dialog->GetText()->GetValue();
+    return wxID_OK;
+  }
+
+ private:
+  InfoSeen* seen;
+};
+
+// Check List on path, from the menu: the file dialog chooses path, the
+// information dialog is closed. Answers what the information dialog showed.
+InfoSeen CheckList(MainWindow* window, const std::string& path,
+                   guitest::DialogSeen* fileDialog = nullptr) {
+  InfoSeen info;
+  wxTEST_DIALOG(guitest::Command(window, kCommandLoadList),
+                guitest::FileDialogAnswer(path, wxID_OK, fileDialog), InfoDialogAnswer(&info));
+  return info;
+}
+
+// Save View As List from the menu, the save dialog choosing path.
+void SaveView(MainWindow* window, const std::string& path,
+              guitest::DialogSeen* fileDialog = nullptr) {
+  wxTEST_DIALOG(guitest::Command(window, kCommandSaveList),
+                guitest::FileDialogAnswer(path, wxID_OK, fileDialog));
+}
+
+// The rows the grid shows: label and the three cells.
+std::vector<Row> GridRows(MainWindow* window) {
+  ValidatorGrid* grid = window->GetGrid();
+  std::vector<Row> rows;
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    rows.push_back(
+        {grid->GetRowLabelValue(row).utf8_string(), grid->GetCellValue(row, 0).utf8_string(),
+         grid->GetCellValue(row, 1).utf8_string(), grid->GetCellValue(row, 2).utf8_string()});
+  }
+  return rows;
+}
+
+// Which View items are checked, and which view tools are down, in the order
+// All, Bad Numbers, Duplicates, Need Validate.
+std::vector<bool> CheckedViewItems(MainWindow* window) {
+  std::vector<bool> checked;
+  for (int id : kViewCommands) checked.push_back(window->GetMenuBar()->IsChecked(id));
+  return checked;
+}
+
+std::vector<bool> PressedViewTools(MainWindow* window) {
+  std::vector<bool> pressed;
+  for (int id : kViewCommands) pressed.push_back(window->GetToolBar()->GetToolState(id));
+  return pressed;
+}
+
+std::vector<bool> OnlyView(int id) {
+  std::vector<bool> only;
+  for (int view : kViewCommands) only.push_back(view == id);
+  return only;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Lets the window take the size it was given.
+void SettleSize(wxFrame* frame, const wxSize& size) {
+  guitest::RunUntil([&] { return frame->GetSize() == size; });
+  guitest::ProcessPending();
+}
+
+// ---- Construction, menus and toolbar ----
+
 TEST(MainWindow, OpensWithTheProductNameAndNoList) {
-  MainWindow* window = guitest::OpenMainWindow();
+  Window window;
   EXPECT_EQ(window->GetTitle(), "Tarnwick");
-  EXPECT_EQ(window->GetGrid()->GetNumberRows(), 0);
+  EXPECT_EQ(window->GetStatusBar()->GetFieldsCount(), 1);
   EXPECT_EQ(window->GetStatusBar()->GetStatusText(0), "Ready.");
+  EXPECT_EQ(window->GetMinSize(), wxSize(712, 512));
+  EXPECT_EQ(window->GetMaxSize(), wxDefaultSize);
+  ValidatorGrid* grid = window->GetGrid();
+  EXPECT_EQ(grid->GetNumberRows(), 0);
+  ASSERT_EQ(grid->GetNumberCols(), 3);
+  EXPECT_EQ(grid->GetColLabelValue(0), "Result");
+  EXPECT_EQ(grid->GetColLabelValue(1), "Country");
+  EXPECT_EQ(grid->GetColLabelValue(2), "Phone Number");
+  EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowAll));
+  EXPECT_EQ(PressedViewTools(window.get()), OnlyView(kCommandShowAll));
+}
+
+TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
+  struct Item {
+    int id;  // wxID_SEPARATOR for a separator
+    const char* label;
+    const char* help;
+    wxItemKind kind;
+    bool picture;
+  };
+  struct Menu {
+    const char* title;
+    std::vector<Item> items;
+  };
+  const std::vector<Menu> menus = {
+      {"&File",
+       {{kCommandLoadList, "&Check List...", "Load and check phone number list", wxITEM_NORMAL,
+         true},
+        {kCommandSaveList, "&Save View As List...", "Save selection to a new phone number list",
+         wxITEM_NORMAL, true},
+        {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
+         wxITEM_NORMAL, true},
+        {kCommandExit, "E&xit\tAlt-X", "Exit", wxITEM_NORMAL, false}}},
+      // GTK draws no pictures on radio items.
+      {"&View",
+       {{kCommandShowAll, "Show &All", "Show complete phone number list", wxITEM_RADIO, false},
+        {kCommandShowBads, "Show &Bad Numbers", "Show bad phone numbers only", wxITEM_RADIO, false},
+        {kCommandShowDuplicates, "Show &Duplicates", "Show duplicate phone numbers only",
+         wxITEM_RADIO, false},
+        {kCommandShowNeedValidate, "Show Need &Validate",
+         "Show only phone numbers that require online validation", wxITEM_RADIO, false}}},
+      {"&Help",
+       {{kCommandCheckForUpdates, "&Check For Updates", "Check for updates", wxITEM_NORMAL, false},
+        {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kCommandAbout, "&About...", "Show about dialog", wxITEM_NORMAL, false}}},
+  };
+
+  Window window;
+  wxMenuBar* menuBar = window->GetMenuBar();
+  ASSERT_EQ(menuBar->GetMenuCount(), menus.size());
+  for (size_t m = 0; m < menus.size(); ++m) {
+    SCOPED_TRACE(menus[m].title);
+    EXPECT_EQ(menuBar->GetMenuLabel(m), menus[m].title);
+    const wxMenuItemList& items = menuBar->GetMenu(m)->GetMenuItems();
+    ASSERT_EQ(items.size(), menus[m].items.size());
+    size_t position = 0;
+    for (const wxMenuItem* item : items) {
+      const Item& expected = menus[m].items[position++];
+      SCOPED_TRACE(expected.label);
+      EXPECT_EQ(item->GetKind(), expected.kind);
+      if (expected.kind == wxITEM_SEPARATOR) continue;
+      EXPECT_EQ(item->GetId(), expected.id);
+      EXPECT_EQ(item->GetItemLabel(), expected.label);
+      EXPECT_EQ(item->GetHelp(), expected.help);
+      EXPECT_EQ(item->GetBitmap().IsOk(), expected.picture);
+      if (expected.picture) {
+        EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(16, 16));
+      }
+    }
+  }
+  // Exit's accelerator is Alt+X.
+  std::unique_ptr<wxAcceleratorEntry> accelerator(menuBar->FindItem(kCommandExit)->GetAccel());
+  ASSERT_NE(accelerator, nullptr);
+  EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
+  EXPECT_EQ(accelerator->GetKeyCode(), 'X');
+}
+
+TEST(MainWindow, ToolbarCarriesTheListAndViewButtons) {
+  struct Tool {
+    int id;  // wxID_SEPARATOR for a separator
+    const char* shortHelp;
+    const char* longHelp;
+    wxItemKind kind;
+  };
+  const std::vector<Tool> tools = {
+      {kCommandLoadList, "Check List", "Load and check phone number list", wxITEM_NORMAL},
+      {kCommandSaveList, "Save View As List", "Save selection to a new phone number list",
+       wxITEM_NORMAL},
+      {kCommandUploadPage, "Go To List Upload Page", "Open list upload page in web browser",
+       wxITEM_NORMAL},
+      {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR},
+      {kCommandShowAll, "Show all phone numbers", "Show complete phone number list", wxITEM_RADIO},
+      {kCommandShowBads, "Show bad phone numbers", "Show bad phone numbers only", wxITEM_RADIO},
+      {kCommandShowDuplicates, "Show duplicate phone numbers", "Show duplicate phone numbers only",
+       wxITEM_RADIO},
+      {kCommandShowNeedValidate, "Show validate phone numbers",
+       "Show only phone numbers that require online validation", wxITEM_RADIO},
+  };
+
+  Window window;
+  wxToolBar* toolbar = window->GetToolBar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(toolbar->HasFlag(wxTB_FLAT));
+  EXPECT_TRUE(toolbar->HasFlag(wxTB_HORIZONTAL));
+  ASSERT_EQ(toolbar->GetToolsCount(), tools.size());
+  for (size_t position = 0; position < tools.size(); ++position) {
+    const Tool& expected = tools[position];
+    const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(position));
+    SCOPED_TRACE(expected.shortHelp);
+    if (expected.kind == wxITEM_SEPARATOR) {
+      EXPECT_TRUE(tool->IsSeparator());
+      continue;
+    }
+    EXPECT_EQ(tool->GetId(), expected.id);
+    EXPECT_EQ(tool->GetKind(), expected.kind);
+    EXPECT_EQ(tool->GetShortHelp(), expected.shortHelp);
+    EXPECT_EQ(tool->GetLongHelp(), expected.longHelp);
+    EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(24, 24));
+    EXPECT_EQ(tool->GetDisabledBitmap().GetSize(), wxSize(24, 24));
+  }
+}
+
+// What the about dialog showed.
+struct AboutSeen {
+  int count = 0;
+  wxString title;
+  wxWindow* parent = nullptr;
+};
+
+class AboutDialogAnswer : public wxExpectModalBase<wxAboutDialog, AboutDialogAnswer> {
+ public:
+  explicit AboutDialogAnswer(AboutSeen* seen) : seen(seen) {}
+
+ protected:
+  int OnInvoked(wxAboutDialog* dialog) const override {
+    ++seen->count;
+    seen->title = dialog->GetTitle();
+    seen->parent = dialog->GetParent();
+    return wxID_OK;
+  }
+
+ private:
+  AboutSeen* seen;
+};
+
+TEST(MainWindow, AboutShowsTheAboutDialogOverTheWindow) {
+  Window window;
+  AboutSeen seen;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandAbout), AboutDialogAnswer(&seen));
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.title, "About Tarnwick");
+  EXPECT_EQ(seen.parent, window.get());
+}
+
+// ---- Size and closing ----
+
+TEST(MainWindow, TakesTheSavedSizeAtLeastTheMinimumAndCentred) {
+  struct Case {
+    std::optional<int> width;  // none: no saved value
+    std::optional<int> height;
+    wxSize expected;
+  };
+  const Case cases[] = {
+      {640, 496, {712, 512}},  // the first start: the defaults are below the minimum
+      {900, 700, {900, 700}},
+      {500, 800, {712, 800}},
+      {900, 300, {900, 512}},
+      {std::nullopt, 600, {712, 600}},
+      {1000, std::nullopt, {1000, 512}},
+  };
+  guitest::PrepareProgram();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.x * 10000 + c.expected.y);
+    ValidatorPreferences& stored = Preferences::Instance().BeginChange();
+    stored.SetMainFormWidth(c.width ? FWVariable<int>(*c.width) : FWVariable<int>());
+    stored.SetMainFormHeight(c.height ? FWVariable<int>(*c.height) : FWVariable<int>());
+    Window window;
+    SettleSize(window.get(), c.expected);
+    EXPECT_EQ(window->GetSize(), c.expected);
+    const wxRect screen = wxDisplay(window.get()).GetClientArea();
+    EXPECT_EQ(window->GetPosition(), wxPoint(screen.x + (screen.width - c.expected.x) / 2,
+                                             screen.y + (screen.height - c.expected.y) / 2));
+  }
+}
+
+TEST(MainWindow, ExitSavesTheSizeAndTheListForTheNextStart) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  {
+    Window window;
+    CheckList(window.get(), list);
+    window->SetSize(1000, 720);
+    SettleSize(window.get(), wxSize(1000, 720));
+    bool destroyed = false;
+    window->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == window.get()) destroyed = true;
+      event.Skip();
+    });
+    guitest::Command(window.get(), kCommandExit);
+    guitest::ProcessPending();
+    EXPECT_TRUE(destroyed);
+    if (destroyed) window.Forget();
+  }
+  EXPECT_EQ(ReadBytes(PreferencesFilePath()),
+            "FileVersion=3.0\n\n[ValidatorPreferences]\n\nFilePath=\"" + list +
+                "\"\nMainFormHeight=\"720\"\nMainFormWidth=\"1000\"\n");
+
+  Window reopened;
+  SettleSize(reopened.get(), wxSize(1000, 720));
+  EXPECT_EQ(reopened->GetSize(), wxSize(1000, 720));
+}
+
+// ---- Check List ----
+
+TEST(MainWindow, CheckListShowsTheListAndItsStatistics) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: examples/customers.csv itself
+    std::string statistics;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"customers.csv",
+       "",
+       "FileType:  \ttext/csv; charset=utf-8\n"
+       "LineBreak:  \tDOS\n"
+       "CSV-Header:\ttrue\n"
+       "ByteCount:  \t428\n"
+       "CharCount:  \t415\n"
+       "LineCount:  \t11\n"
+       "Separator:  \t;\n"
+       "PhoneColumn:  \t1\n"
+       "CountryColumn:\t2\n"
+       "Bad Addresses:\t0 Lines\n"
+       "Duplicates:\t2 Lines\n"
+       "Need Validate:\t8 Lines\n",
+       // Row labels count the numbers, not the header line.
+       {{"1", "Need Online Validate", "DE", "+49 30 9012345"},
+        {"2", "Need Online Validate", "AT", "+43 1 5123456"},
+        {"3", "Need Online Validate", "CH", "+41 44 6543210"},
+        {"4", "Duplicate", "DE", "+49 30 9012345"},
+        {"5", "Need Online Validate", "US", "(212) 555-0147"},
+        {"6", "Need Online Validate", "GB", "+44 20 7946 0958"},
+        {"7", "Need Online Validate", "FR", "+33 1 4020 5050"},
+        {"8", "Duplicate", "US", "(212) 555-0147"},
+        {"9", "Need Online Validate", "DE", "+49 89 2154321"},
+        {"10", "Need Online Validate", "DE", "n/a"}}},
+      {"numbers.txt",
+       kFiveNumbers,
+       kFiveNumbersStatistics,
+       {{"1", "Need Online Validate", "", "+49 30 1111111"},
+        {"2", "Need Online Validate", "", "+49 30 2222222"},
+        {"3", "Need Online Validate", "", "+49 30 3333333"},
+        {"4", "Duplicate", "", "+49 30 2222222"},
+        {"5", "Need Online Validate", "", "+49 30 5555555"}}},
+      // An empty file still gets its statistics.
+      {"empty.txt",
+       std::string(),
+       "FileType:  \ttext/plain; charset=us-ascii\n"
+       "LineBreak:  \tUnix\n"
+       "CSV-Header:\tfalse\n"
+       "ByteCount:  \t0\n"
+       "CharCount:  \t0\n"
+       "LineCount:  \t0\n"
+       "Bad Addresses:\t0 Lines\n"
+       "Duplicates:\t0 Lines\n"
+       "Need Validate:\t0 Lines\n",
+       {}},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string list = Example(c.name);
+    if (std::string(c.name) != "customers.csv") {
+      list = folder / c.name;
+      WriteBytes(list, c.bytes);
+    }
+    Window window;
+    guitest::DialogSeen fileDialog;
+    const InfoSeen info = CheckList(window.get(), list, &fileDialog);
+
+    EXPECT_EQ(fileDialog.count, 1);
+    EXPECT_EQ(fileDialog.title, "Load Address List");
+    EXPECT_EQ(fileDialog.wildcard, "Text file|*.txt|CSV file|*.csv");
+    EXPECT_EQ(fileDialog.style & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST),
+              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(info.count, 1);
+    EXPECT_EQ(info.title, "Phone List Info");
+    EXPECT_EQ(info.text.utf8_string(), c.statistics);
+    EXPECT_EQ(window->GetTitle(), wxString::FromUTF8("Tarnwick - " + std::string(c.name)));
+    EXPECT_EQ(GridRows(window.get()), c.rows);
+    EXPECT_EQ(std::string(Preferences::Instance().Current().GetFilePath()), list);
+  }
+}
+
+TEST(MainWindow, CheckListReturnsToShowAll) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  CheckList(window.get(), list);
+  guitest::ToolClick(window.get(), kCommandShowDuplicates);
+  ASSERT_EQ(GridRows(window.get()).size(), 1u);
+
+  CheckList(window.get(), list);
+  EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowAll));
+  EXPECT_EQ(PressedViewTools(window.get()), OnlyView(kCommandShowAll));
+  EXPECT_EQ(GridRows(window.get()).size(), 5u);
+}
+
+TEST(MainWindow, CancellingCheckListChangesNothing) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  const std::string other = folder / "other.txt";
+  WriteBytes(list, kFiveNumbers);
+  WriteBytes(other, "+49 30 7777777\n");
+  Window window;
+  CheckList(window.get(), list);
+  guitest::Command(window.get(), kCommandShowDuplicates);
+
+  // No information dialog may follow the cancelled file dialog.
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandLoadList),
+                guitest::FileDialogAnswer(other, wxID_CANCEL));
+  EXPECT_EQ(window->GetTitle(), "Tarnwick - numbers.txt");
+  EXPECT_EQ(std::string(Preferences::Instance().Current().GetFilePath()), list);
+  EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowDuplicates));
+  EXPECT_EQ(PressedViewTools(window.get()), OnlyView(kCommandShowDuplicates));
+  EXPECT_EQ(GridRows(window.get()), (std::vector<Row>{{"4", "Duplicate", "", "+49 30 2222222"}}));
+}
+
+// ---- Views ----
+
+TEST(MainWindow, ViewsFromTheMenuAndTheToolbarStayInStep) {
+  const std::vector<Row> all = {{"1", "Need Online Validate", "", "+49 30 1111111"},
+                                {"2", "Need Online Validate", "", "+49 30 2222222"},
+                                {"3", "Need Online Validate", "", "+49 30 3333333"},
+                                {"4", "Duplicate", "", "+49 30 2222222"},
+                                {"5", "Need Online Validate", "", "+49 30 5555555"}};
+  const std::vector<Row> duplicates = {{"4", "Duplicate", "", "+49 30 2222222"}};
+  const std::vector<Row> needValidate = {all[0], all[1], all[2], all[4]};
+  struct Step {
+    int view;
+    bool fromToolbar;
+    const std::vector<Row>* rows;
+  };
+  const std::vector<Row> none;
+  // Each view from both places, through 5 to 1 to 0 rows and back.
+  const Step steps[] = {
+      {kCommandShowDuplicates, false, &duplicates},
+      {kCommandShowNeedValidate, true, &needValidate},
+      {kCommandShowBads, false, &none},
+      {kCommandShowAll, true, &all},
+      {kCommandShowDuplicates, true, &duplicates},
+      {kCommandShowAll, false, &all},
+      {kCommandShowNeedValidate, false, &needValidate},
+      {kCommandShowBads, true, &none},
+      {kCommandShowNeedValidate, true, &needValidate},
+  };
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  CheckList(window.get(), list);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.view) +
+                 (step.fromToolbar ? " from the toolbar" : " from the menu"));
+    if (step.fromToolbar) {
+      guitest::ToolClick(window.get(), step.view);
+    } else {
+      guitest::Command(window.get(), step.view);
+    }
+    EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(step.view));
+    EXPECT_EQ(PressedViewTools(window.get()), OnlyView(step.view));
+    EXPECT_EQ(GridRows(window.get()), *step.rows);
+  }
+}
+
+TEST(MainWindow, AViewChosenAfterTheListChangedOnDiskShowsEmptyRows) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  CheckList(window.get(), list);
+  WriteBytes(list, kFiveNumbers + "+49 30 6666666\n");
+
+  guitest::Command(window.get(), kCommandShowNeedValidate);
+  EXPECT_EQ(GridRows(window.get()), std::vector<Row>(4, Row{"", "", "", ""}));
+  guitest::ToolClick(window.get(), kCommandShowAll);
+  EXPECT_EQ(GridRows(window.get()), std::vector<Row>(5, Row{"", "", "", ""}));
+}
+
+// ---- Save View As List ----
+
+TEST(MainWindow, SaveDialogNamesTheViewAndFiltersByTheListsExtension) {
+  struct Case {
+    const char* listName;
+    int view;
+    const char* title;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"list.csv", kCommandShowAll, "Save Address List - Complete", "CSV file|*.csv"},
+      {"list.txt", kCommandShowBads, "Save Address List - Bad Addresses", "Text file|*.txt"},
+      {"list.CSV", kCommandShowDuplicates, "Save Address List - Duplicates", "Text file|*.txt"},
+      {"list.tsv", kCommandShowNeedValidate, "Save Address List - Validate Addresses",
+       "Text file|*.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listName);
+    TempFolder folder;
+    const std::string list = folder / c.listName;
+    WriteBytes(list, kFiveNumbers);
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), c.view);
+
+    guitest::DialogSeen seen;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::FileDialogAnswer(folder / "saved.csv", wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.title, c.title);
+    EXPECT_EQ(seen.wildcard, c.filter);
+    EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
+              wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // Cancelled: nothing written.
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{c.listName});
+  }
+}
+
+TEST(MainWindow, SaveWritesTheViewByteForByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty with an example's name: the example itself
+    int view;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"repeated.csv", kRepeatedWithHeader, kCommandShowDuplicates,
+       kSavedHeader + "\r\n555-1234;DE;DUPLICATE;;;;;"},
+      {"numbers.txt", kFiveNumbers, kCommandShowDuplicates, "+49 30 2222222,DUPLICATE,,,,,"},
+      // Fields with a quote or a byte above 0x7F are quoted; the text stays UTF-8.
+      {"customers.csv", "", kCommandShowNeedValidate,
+       "Phone;Country;Name;City;Status;Line Type;Format National;Format International;"
+       "Country;Location\r\n"
+       "+49 30 9012345;DE;Anna Becker;Berlin;UNKNOWN;;;;;\r\n"
+       "+43 1 5123456;AT;Lukas Gruber;Wien;UNKNOWN;;;;;\r\n"
+       "+41 44 6543210;Switzerland;Nina Keller;\"Z\xC3\xBCrich\";UNKNOWN;;;;;\r\n"
+       "(212) 555-0147;840;Miller, John;New York;UNKNOWN;;;;;\r\n"
+       "+44 20 7946 0958;gbr;Olivia Brown;London;UNKNOWN;;;;;\r\n"
+       "+33 1 4020 5050;France;Camille Martin;Paris;UNKNOWN;;;;;\r\n"
+       "+49 89 2154321;deu;\"Jonas \"\"JJ\"\" Wagner\";\"M\xC3\xBCnchen\";UNKNOWN;;;;;\r\n"
+       "n/a;DE;Unknown;;UNKNOWN;;;;;"},
+      // Empty views are saved too: of a list without records, of a list whose
+      // records the view leaves out, and of a list with only its header.
+      {"empty.txt", "", kCommandShowAll, ""},
+      {"numbers.txt", kFiveNumbers, kCommandShowBads, ""},
+      {"header.csv", "Phone;Country\r\n", kCommandShowAll, kSavedHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.view));
+    TempFolder folder;
+    std::string list = folder / c.name;
+    if (std::string(c.name) == "customers.csv") {
+      list = Example(c.name);
+    } else {
+      WriteBytes(list, c.bytes);
+    }
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), c.view);
+    const std::string saved = folder / "saved.csv";
+    SaveView(window.get(), saved);
+    ASSERT_TRUE(std::filesystem::is_regular_file(saved));
+    EXPECT_EQ(ReadBytes(saved), c.saved);
+    // Saving leaves the list the program remembers alone.
+    EXPECT_EQ(std::string(Preferences::Instance().Current().GetFilePath()), list);
+  }
+}
+
+TEST(MainWindow, AFailedSaveShowsTheReasonAndKeepsWhatWasThere) {
+  struct Case {
+    const char* what;
+    std::string target;                 // inside the folder
+    std::optional<std::string> before;  // the target's content before saving
+    bool folderGoes;                    // the target's folder goes while the dialog is open
+    const char* reason;
+  };
+  // A name so long that the temporary file beside it cannot be named.
+  const std::string longName = std::string(246, 'n') + ".csv";
+  const Case cases[] = {
+      {"folder gone", "stick/saved.csv", std::nullopt, true, "No such file or directory"},
+      {"existing file", longName, std::string("an older view\n"), false, "File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.txt";
+    WriteBytes(list, kFiveNumbers);
+    const std::string target = folder / c.target;
+    if (c.before) WriteBytes(target, *c.before);
+    const std::vector<std::string> entries = FolderEntries(folder.Path());
+    const std::filesystem::path targetFolder = std::filesystem::path(target).parent_path();
+    std::filesystem::create_directories(targetFolder);
+    Window window;
+    CheckList(window.get(), list);
+
+    guitest::DialogSeen box;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::FileDialogAnswer(target, wxID_OK, nullptr,
+                                            [&] {
+                                              if (c.folderGoes) {
+                                                std::filesystem::remove(targetFolder);
+                                              }
+                                            }),
+                  guitest::MessageBoxAnswer(wxID_OK, &box));
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message.utf8_string(), "The view could not be saved as " + target + ":\nwrite: " +
+                                             target + " operation failed (" + c.reason + ")");
+    EXPECT_EQ(box.title, "Tarnwick");
+    EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
+    EXPECT_EQ(box.parent, window.get());
+    EXPECT_EQ(FolderEntries(folder.Path()), entries);
+    if (c.before) {
+      EXPECT_EQ(ReadBytes(target), *c.before);
+    }
+  }
+}
+
+TEST(MainWindow, SavingAViewOfAListChangedOnDiskAsksToCheckItAgain) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  CheckList(window.get(), list);
+  WriteBytes(list, kFiveNumbers + "+49 30 6666666\n");
+  guitest::Command(window.get(), kCommandShowDuplicates);
+
+  // The message comes instead of the save dialog.
+  guitest::DialogSeen box;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                guitest::MessageBoxAnswer(wxID_OK, &box));
+  EXPECT_EQ(box.count, 1);
+  EXPECT_EQ(box.message.utf8_string(), "The list " + list +
+                                           " has changed on disk since it was checked.\n"
+                                           "Check the list again, then save the view.");
+  EXPECT_EQ(box.title, "Tarnwick");
+  EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"numbers.txt"});
+}
+
+// ---- Go To List Upload ----
+
+TEST(MainWindow, GoToListUploadOpensTheUploadPageInTheBrowser) {
+  EXPECT_EQ(UploadPageURL(), std::string("https://") + TARNWICK_SERVICE_HOST +
+                                 "/phone-number-list-validation-cleaning.html");
+  guitest::ClearOpenedURLs();
+  Window window;
+  guitest::Command(window.get(), kCommandUploadPage);
+  EXPECT_TRUE(guitest::RunUntil([] { return guitest::OpenedURLs().size() == 1; }));
+  guitest::ToolClick(window.get(), kCommandUploadPage);
+  EXPECT_TRUE(guitest::RunUntil([] { return guitest::OpenedURLs().size() == 2; }));
+  EXPECT_EQ(guitest::OpenedURLs(), std::vector<std::string>(2, UploadPageURL()));
+}
+
+// ---- Errors ----
+
+TEST(MainWindow, AFrameworkErrorWhileClosingLetsTheUserGoOn) {
+  guitest::PrepareProgram();
+  const std::string file = PreferencesFilePath();
+  Window window;
+  // A folder where the preferences file has to be written.
+  const std::string saved = file + ".kept";
+  std::filesystem::rename(file, saved);
+  std::filesystem::create_directory(file);
+
+  // Exit as the menu sends it: an error of the handler reaches the
+  // application's handler.
+  guitest::DialogSeen box;
+  wxCommandEvent exit(wxEVT_MENU, kCommandExit);
+  exit.SetEventObject(window.get());
+  wxTEST_DIALOG(window->HandleWindowEvent(exit), guitest::MessageBoxAnswer(wxID_OK, &box));
+  guitest::ProcessPending();
+  EXPECT_EQ(box.count, 1);
+  EXPECT_EQ(box.message.utf8_string(),
+            "An unexpected error has occured, and it may be unsafe to continue:\n"
+            "save operation failed (rename: " +
+                file +
+                " operation failed (Is a directory))\n\n"
+                "Press 'OK' to ignore the error and continue, 'Cancel' to exit.");
+  EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxCANCEL | wxICON_ERROR);
+  // OK: the window stays and works.
+  EXPECT_TRUE(window->IsShown());
+  EXPECT_FALSE(wxPendingDelete.Member(window.get()));
+
+  std::filesystem::remove(file);
+  std::filesystem::rename(saved, file);
+  window->SetSize(800, 600);
+  SettleSize(window.get(), wxSize(800, 600));
+  guitest::Command(window.get(), kCommandExit);
+  guitest::ProcessPending();
+  window.Forget();
+  EXPECT_NE(ReadBytes(file).find("MainFormHeight=\"600\"\nMainFormWidth=\"800\"\n"),
+            std::string::npos);
+}
+
+// The full name of the running test, for a filter that runs it alone.
+std::string CurrentTestName() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(test->test_suite_name()) + "." + test->name();
+}
+
+TEST(wxGUIApplication, ErrorsOfCommandsEndTheEventLoopOrLetItGoOnAsTheUserChooses) {
+  // OnInit builds the main window through the program's own start-up, which
+  // registers the preferences class once per process: after other tests have
+  // done that, this test runs alone in a fresh process of this program.
+  if (FWTypedClass<ValidatorPreferences>::Instance() != nullptr) {
+    const guitest::ProgramResult child =
+        guitest::RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=" + CurrentTestName()},
+                            guitest::Environment({}));
+    EXPECT_EQ(child.status, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test."), std::string::npos) << child.out;
+    return;
+  }
+  guitest::GuardDialogs();
+  wxGUIApplication* app = wxGUIApplication::Get();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(app->OnInit());
+  wxFrame* window = app->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  const int frameworkError = wxID_HIGHEST + 1;
+  const int standardError = wxID_HIGHEST + 2;
+  window->Bind(
+      wxEVT_MENU,
+      [](wxCommandEvent&) { FW_THROW(FWEOperationFailed, "check", "the list is gone"); },
+      frameworkError);
+  window->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { throw std::runtime_error("the list reader broke"); },
+      standardError);
+  // Once the event loop runs, the commands come one after the other as from
+  // the menu.
+  auto sendWhenRunning = [window](std::vector<int> commands) {
+    window->CallAfter([window, commands] {
+      for (int id : commands) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(window);
+        window->HandleWindowEvent(command);
+      }
+    });
+  };
+  const wxString frameworkText =
+      "An unexpected error has occured, and it may be unsafe to continue:\n"
+      "check operation failed (the list is gone)\n\n"
+      "Press 'OK' to ignore the error and continue, 'Cancel' to exit.";
+  const long buttonsAndIcon = wxOK | wxCANCEL | wxYES_NO | wxICON_MASK;
+
+  {
+    SCOPED_TRACE("a framework error, Cancel");
+    sendWhenRunning({frameworkError});
+    guitest::DialogSeen box;
+    int result = -1;
+    wxTEST_DIALOG(result = app->OnRun(), guitest::MessageBoxAnswer(wxID_CANCEL, &box));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message, frameworkText);
+    EXPECT_EQ(box.title, "Tarnwick");
+    EXPECT_EQ(box.style & buttonsAndIcon, wxOK | wxCANCEL | wxICON_ERROR);
+  }
+  {
+    SCOPED_TRACE("a framework error, OK, then a standard error");
+    sendWhenRunning({frameworkError, standardError});
+    guitest::DialogSeen frameworkBox;
+    guitest::DialogSeen standardBox;
+    int result = -1;
+    wxTEST_DIALOG(result = app->OnRun(), guitest::MessageBoxAnswer(wxID_OK, &frameworkBox),
+                  guitest::MessageBoxAnswer(wxID_OK, &standardBox));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(frameworkBox.count, 1);
+    EXPECT_EQ(frameworkBox.message, frameworkText);
+    EXPECT_EQ(standardBox.count, 1);
+    EXPECT_EQ(standardBox.message,
+              "Unhandled exception (std::runtime_error the list reader broke)");
+    EXPECT_EQ(standardBox.title, "Tarnwick");
+    EXPECT_EQ(standardBox.style & buttonsAndIcon, wxOK | wxICON_ERROR);
+  }
   guitest::CloseWindow(window);
+}
+
+// ---- The program itself ----
+
+std::string Program() { return TARNWICK_BINARY_DIR "/tarnwick"; }
+
+// An xdotool command's output lines. The time limit only keeps a program
+// that never shows its window from holding the test.
+std::vector<std::string> XDoTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"/usr/bin/timeout", "60", "/usr/bin/xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const guitest::ProgramResult result = guitest::RunProgram(command, guitest::Environment({}));
+  std::vector<std::string> lines;
+  std::istringstream out(result.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(wxGUIApplication, TheProgramStopsAfterOneBoxWhenItsDataFolderCannotBeMade) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
+  TempFolder folder;
+  // A file where the application-data folder has to be: making the folder
+  // fails whoever runs the test.
+  const std::string blocker = folder / "config";
+  WriteBytes(blocker, "not a folder\n");
+
+  std::vector<std::string> windows;
+  wxSize boxSize;
+  bool ended = false;
+  const guitest::ProgramResult result = guitest::RunProgram(
+      {Program()}, guitest::Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + blocker}),
+      [&](pid_t pid) {
+        windows = XDoTool({"search", "--sync", "--all", "--onlyvisible", "--pid",
+                           std::to_string(pid), "--name", "^Tarnwick$"});
+        if (windows.size() == 1) {
+          for (const std::string& line : XDoTool({"getwindowgeometry", "--shell", windows[0]})) {
+            if (line.rfind("WIDTH=", 0) == 0) boxSize.x = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) boxSize.y = std::stoi(line.substr(7));
+          }
+          XDoTool({"windowfocus", windows[0]});
+          XDoTool({"key", "Return"});
+        }
+        ended = guitest::RunUntil(
+            [pid] {
+              siginfo_t info{};
+              return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                         0 &&
+                     info.si_pid == pid;
+            },
+            std::chrono::seconds(30));
+        if (!ended) kill(pid, SIGKILL);
+      });
+  EXPECT_EQ(windows.size(), 1u);
+  EXPECT_GT(boxSize.x, 0);
+  EXPECT_LT(boxSize.x, 712);
+  EXPECT_GT(boxSize.y, 0);
+  EXPECT_LT(boxSize.y, 512);
+  EXPECT_TRUE(ended) << "the program went on after its error box";
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(wxGUIApplication, WithoutADisplayTheProgramPointsToTheCommandLineTool) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
+  const guitest::ProgramResult result =
+      guitest::RunProgram({Program()}, guitest::Environment({"DISPLAY", "WAYLAND_DISPLAY"}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "tarnwick: the window needs a desktop session (no display found); tarnwick-cli "
+            "works without one.\n");
 }
 
 }  // namespace

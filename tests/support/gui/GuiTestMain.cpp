@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   const char* path = std::getenv("PATH");
   setenv("PATH", (std::string(TARNWICK_SOURCE_DIR "/tests/support/gui/bin:") + (path ? path : "")).c_str(), 1);
   FWVersion::SetProductHook(&TestProductInformation);
+  // No accessibility bridge: the tests talk to no screen reader.
+  setenv("NO_AT_BRIDGE", "1", 1);
 
   wxApp::SetInstance(new wxGUIApplication);
   if (!wxEntryStart(argc, argv)) {

@@ -1,24 +1,32 @@
 #pragma once
 // Helpers of the window tests: a main window built as the program builds it,
 // closing windows as the user does, running the event loop until something
-// happened, the program's pictures, the addresses the tests opened, and a
-// wxTEST_DIALOG hook that turns unexpected dialogs into test failures.
+// happened, the program's pictures, the addresses the tests opened, answers
+// for file dialogs and message boxes with a wxTEST_DIALOG hook that turns
+// unexpected dialogs into test failures, and running a program to its end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 #include <vector>
 
 #include "EmbeddedImages.h"
@@ -62,20 +70,37 @@ inline bool RunUntil(const std::function<bool()>& done,
 
 // What a test saw of a modal dialog that an expectation answered.
 struct DialogSeen {
-  int count = 0;       // how often it was shown
-  wxString title;      // the file dialog's message, the message box's caption
-  wxString message;    // the message box's text
-  wxString wildcard;   // the file dialog's filter
-  long style = 0;      // the file dialog's or the message box's style
+  int count = 0;               // how often it was shown
+  wxString title;              // the file dialog's message, the message box's caption
+  wxString message;            // the message box's text
+  wxString wildcard;           // the file dialog's filter
+  long style = 0;              // the file dialog's or the message box's style
+  wxWindow* parent = nullptr;  // the message box's parent
 };
 
+// Chooses path in a file dialog as the user would. GTK's chooser takes a
+// path in only after reading its folder, so the event loop runs until the
+// dialog answers the path (the folder must exist, as the chooser insists).
+inline void ChoosePath(wxFileDialog* dialog, const wxString& path) {
+  dialog->SetPath(path);
+  if (!RunUntil([&] { return dialog->GetPath() == path; })) {
+    ADD_FAILURE() << "the file dialog did not take " << path.utf8_str() << " but "
+                  << dialog->GetPath().utf8_str();
+  }
+}
+
 // Answers a file dialog: chooses path and ends with answer (wxID_OK or
-// wxID_CANCEL), recording the dialog in seen when given.
+// wxID_CANCEL), recording the dialog in seen when given. whileOpen, when
+// given, runs after the path was chosen and before the dialog ends, as
+// something that happens while the user looks at the dialog.
 class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer> {
  public:
   explicit FileDialogAnswer(const std::string& path, int answer = wxID_OK,
-                            DialogSeen* seen = nullptr)
-      : path(wxString::FromUTF8(path)), answer(answer), seen(seen) {}
+                            DialogSeen* seen = nullptr, std::function<void()> whileOpen = {})
+      : path(wxString::FromUTF8(path)),
+        answer(answer),
+        seen(seen),
+        whileOpen(std::move(whileOpen)) {}
 
  protected:
   int OnInvoked(wxFileDialog* dialog) const override {
@@ -85,7 +110,8 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
       seen->wildcard = dialog->GetWildcard();
       seen->style = dialog->GetWindowStyle();
     }
-    if (answer == wxID_OK) dialog->SetPath(path);
+    if (answer == wxID_OK) ChoosePath(dialog, path);
+    if (whileOpen) whileOpen();
     return answer;
   }
 
@@ -93,14 +119,14 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
   wxString path;
   int answer;
   DialogSeen* seen;
+  std::function<void()> whileOpen;
 };
 
 // Answers a message box with the button answer (wxID_OK, wxID_CANCEL, ...),
 // recording its text in seen when given.
 class MessageBoxAnswer : public wxExpectModalBase<wxMessageDialog, MessageBoxAnswer> {
  public:
-  explicit MessageBoxAnswer(int answer, DialogSeen* seen = nullptr)
-      : answer(answer), seen(seen) {}
+  explicit MessageBoxAnswer(int answer, DialogSeen* seen = nullptr) : answer(answer), seen(seen) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
@@ -109,6 +135,7 @@ class MessageBoxAnswer : public wxExpectModalBase<wxMessageDialog, MessageBoxAns
       seen->title = dialog->GetCaption();
       seen->message = dialog->GetMessage();
       seen->style = dialog->GetMessageDialogStyle();
+      seen->parent = dialog->GetParent();
     }
     return answer;
   }
@@ -146,9 +173,9 @@ class UnexpectedDialogs : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
     const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle().utf8_str() << "\""
-                  << (box != nullptr ? " saying \"" + box->GetMessage() + "\"" : wxString())
-                         .utf8_str();
+    ADD_FAILURE()
+        << "unexpected dialog \"" << dialog->GetTitle().utf8_str() << "\""
+        << (box != nullptr ? " saying \"" + box->GetMessage() + "\"" : wxString()).utf8_str();
     return wxID_CANCEL;
   }
 };
@@ -168,17 +195,23 @@ inline void GuardDialogs() {
   });
 }
 
-// The main window as CreateMainWindow builds it; the data folder and the
-// class registration happen once per process (unless the program's own
-// start-up registered the class already).
-inline MainWindow* OpenMainWindow() {
-  GuardDialogs();
+// What CreateMainWindow does before it builds the window: the data folder
+// and the class registration, once per process (unless the program's own
+// start-up registered the class already). Then Preferences::Instance() may
+// be used.
+inline void PrepareProgram() {
   static std::once_flag once;
   std::call_once(once, [] {
     FWNotification error;
     FWFile::MakeDirectory(error, PreferencesFolderPath(), true);
     if (FWTypedClass<ValidatorPreferences>::Instance() == nullptr) RegisterPreferencesClass();
   });
+}
+
+// The main window as CreateMainWindow builds it.
+inline MainWindow* OpenMainWindow() {
+  GuardDialogs();
+  PrepareProgram();
   return new MainWindow;
 }
 
@@ -234,8 +267,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& arguments,
   envp.push_back(nullptr);
   ProgramResult result;
   pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(spawned);
@@ -292,64 +324,8 @@ inline std::vector<std::string> OpenedURLs() {
 
 inline void ClearOpenedURLs() { std::remove(OpenedURLsPath().c_str()); }
 
-// The hook of wxTEST_DIALOG for these tests: a dialog that was not expected
-// is a test failure and is answered with wxID_CANCEL at once, so no test
-// waits for a user. Use it as
-//   #define wxTEST_DIALOG_HOOK_CLASS guitest::TestingModalHook
-// before the first include of wx/testing.h, or on its own to fail on every
-// modal dialog shown while it lives:
-//   guitest::TestingModalHook noDialogs(__FILE__, __LINE__);
-class TestingModalHook : public wxTestingModalHook {
- public:
-  TestingModalHook(const char* file, int line, const char* function = nullptr)
-      : wxTestingModalHook(file, line, function), file(file), line(line) {}
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    const int answer = wxTestingModalHook::Enter(dialog);
-    return answer != wxID_NONE ? answer : wxID_CANCEL;
-  }
-  void ReportFailure(const wxString& message) override {
-    ADD_FAILURE_AT(file, line) << message.utf8_str();
-  }
-
- private:
-  const char* file;
-  int line;
-};
-
 }  // namespace guitest
 
 // Every wxTEST_DIALOG of the window tests reports through gtest.
 #undef wxTEST_DIALOG_HOOK_CLASS
-#define wxTEST_DIALOG_HOOK_CLASS// What a message box showed: the answer of ExpectMessageBox below fills it.
-struct MessageBoxSeen {
-  int count = 0;
-  wxString message;
-  wxString caption;
-  long style = 0;
-  wxWindow* parent = nullptr;
-};
-
-// wxTEST_DIALOG's expectation of a message box: records it in seen and
-// answers with answer (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO).
-class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
- public:
-  ExpectMessageBox(int answer, MessageBoxSeen* seen) : answer(answer), seen(seen) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    ++seen->count;
-    seen->message = dialog->GetMessage();
-    seen->caption = dialog->GetCaption();
-    seen->style = dialog->GetMessageDialogStyle();
-    seen->parent = dialog->GetParent();
-    return answer;
-  }
-
- private:
-  int answer;
-  MessageBoxSeen* seen;
-};
-
-}  // namespace guitest
+#define wxTEST_DIALOG_HOOK_CLASS guitest::TestModalHook

@@ -56,6 +56,13 @@ def endless(prefix, piece):
     return produce
 
 
+def delayed(seconds, data):
+    def produce():
+        time.sleep(seconds)
+        yield data
+    return produce
+
+
 def trickle(data, size):
     def produce():
         for i in range(0, len(data), size):
@@ -99,6 +106,8 @@ ROUTES = {
     "/shortbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), "abrupt"],
     "/stallbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), HOLD],
     "/update/newer": [sized("200 OK", UPDATE_NEWER)],
+    # A newer version, answered only after a while (a check still in progress).
+    "/update/slow": [delayed(2, sized("200 OK", UPDATE_NEWER))],
     "/update/same": [sized("200 OK", b"1.0.1.2:x")],
     "/update/tenth": [sized("200 OK", b"1.0.1.10:x")],
     "/update/longer": [sized("200 OK", b"1.0.1.2.1:longer")],

@@ -54,7 +54,8 @@ bool wxUpdateCheckDialog::Create() {
     currentDialog->Dismiss();
   }
   currentDialog = this;
-  wxDialog::Create(wxTheApp->GetTopWindow(), wxID_ANY, wxString(), wxDefaultPosition,
+  // Titled like the check's other windows; a caption left empty looks broken.
+  wxDialog::Create(wxTheApp->GetTopWindow(), wxID_ANY, "Check for Updates", wxDefaultPosition,
                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog");
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
 
@@ -64,9 +65,11 @@ bool wxUpdateCheckDialog::Create() {
                                        "htmlWindow");
   sizer->Add(htmlWindow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 0);
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  buttonRow->Add(new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "button"),
-                 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+  auto* ok = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "button");
+  buttonRow->Add(ok, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+  ok->SetDefault();  // Enter closes the dialog
+  ok->SetFocus();
   sizer->Add(buttonRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 0);
   SetSizerAndFit(sizer);
   Centre(wxBOTH);
@@ -95,6 +98,7 @@ void wxUpdateCheckDialog::Start(const std::string& urlSuffix, const std::string&
   progress->EnableOthers(false);
   progress->Show(true);
   progress->Update("Connecting...", 0, true);
+  waiting = true;
   while (!thread->IsFinished()) {
     if (progress->WasCancelled()) {
       progress->Destroy();
@@ -104,6 +108,7 @@ void wxUpdateCheckDialog::Start(const std::string& urlSuffix, const std::string&
     wxTheApp->Yield(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  waiting = false;
   progress->Destroy();
 
   if (thread->Wait() != 0) {
@@ -135,6 +140,11 @@ void wxUpdateCheckDialog::Dismiss() {
 }
 
 void StartUpdateCheck(const std::string& urlSuffix, const std::string& proxy, bool interactive) {
+  // The events that the waiting check lets through may start another check
+  // (the first idle event starts the automatic one); replacing the waiting
+  // dialog would destroy it under its own polling loop.
+  const wxUpdateCheckDialog* current = wxUpdateCheckDialog::Current();
+  if (current != nullptr && current->IsWaiting()) return;
   auto* dialog = new wxUpdateCheckDialog;
   dialog->Create();
   dialog->Start(urlSuffix, proxy, interactive);

@@ -63,6 +63,8 @@ class wxUpdateCheckDialog : public wxDialog {
   void OnNotification(wxFWNotificationEvent& event);
 
   wxBrowserHtmlWindow* GetHtmlWindow() const { return htmlWindow; }
+  // Whether an interactive check waits for its thread in Start.
+  bool IsWaiting() const { return waiting; }
 
  private:
   // Stops being the current dialog and destroys the window at the next idle
@@ -72,10 +74,12 @@ class wxUpdateCheckDialog : public wxDialog {
   std::unique_ptr<wxFWNotificationForwarder> forwarder;
   wxUpdateCheckThread* thread = nullptr;  // detached, not deleted, when the dialog goes
   wxBrowserHtmlWindow* htmlWindow = nullptr;
+  bool waiting = false;
 
   wxDECLARE_DYNAMIC_CLASS(wxUpdateCheckDialog);
   wxDECLARE_EVENT_TABLE();
 };
 
-// Starts an update check in a new wxUpdateCheckDialog.
+// Starts an update check in a new wxUpdateCheckDialog, unless the user waits
+// for an interactive check now: that one goes on and reports.
 void StartUpdateCheck(const std::string& urlSuffix, const std::string& proxy, bool interactive);

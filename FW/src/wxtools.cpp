@@ -190,6 +190,10 @@ bool wxAboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& titl
 
 // ---- wxProgressTextDialog ----
 
+namespace {
+constexpr int kMinimumProgressWidth = 300;
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(wxProgressTextDialog, wxDialog)
   EVT_BUTTON(wxID_CANCEL, wxProgressTextDialog::OnCancel)
 wxEND_EVENT_TABLE()
@@ -231,7 +235,9 @@ wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id, cons
   if (size == wxDefaultSize) {
     wxClientDC dc(this);
     dc.SetFont(AppBoldFont());
-    minWidth = dc.GetTextExtent(title).GetWidth() + 30;
+    // The caption also holds the window manager's icon and buttons: a
+    // dialog only as wide as its title would show that title cut short.
+    minWidth = std::max(dc.GetTextExtent(title).GetWidth() + 30, kMinimumProgressWidth);
   }
   sizer->SetMinSize(wxSize(minWidth, -1));
   SetSizerAndFit(sizer);

@@ -340,4 +340,30 @@ TEST_F(UpdateCheckTest, CancellingTheProgressDialogAbandonsTheCheck) {
   guitest::ProcessPending();
 }
 
+TEST_F(UpdateCheckTest, ACheckStartedWhileTheUserWaitsForOneLeavesItToReport) {
+  UpdateAt(ServerUrl("/update/slow"));
+  UpdateDialogSeen seen;
+  // The first idle event's automatic check arrives while the interactive
+  // check polls its thread.
+  const wxUpdateCheckDialog* waiting = nullptr;
+  wxTimer idle;
+  idle.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxUpdateCheckDialog::Current() == nullptr || !wxUpdateCheckDialog::Current()->IsWaiting()) {
+      return;
+    }
+    idle.Stop();
+    waiting = wxUpdateCheckDialog::Current();
+    StartUpdateCheck("", "", false);
+    EXPECT_EQ(wxUpdateCheckDialog::Current(), waiting);
+  });
+  idle.Start(10);
+  wxTEST_DIALOG(StartUpdateCheck("", "", true), ExpectUpdateDialog(&seen));
+  idle.Stop();
+
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.dialog, waiting);
+  EXPECT_EQ(seen.text, kNewerText);
+}
+
 }  // namespace

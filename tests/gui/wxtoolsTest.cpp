@@ -465,11 +465,13 @@ TEST_F(WindowTest, AProgressDialogStartsHiddenWithItsGaugeHidden) {
   EXPECT_EQ(buttons[0]->GetLabel(), "Cancel");
   EXPECT_TRUE(buttons[0]->IsEnabled());
   EXPECT_FALSE(dialog->WasCancelled());
-  // Wide enough for its title in the bold font.
+  // Wide enough for its title in the bold font, and for the caption's
+  // buttons beside it.
   wxClientDC dc(dialog);
   dc.SetFont(AppBoldFont());
   EXPECT_GE(dialog->GetClientSize().GetWidth(),
             dc.GetTextExtent("Check for Updates").GetWidth() + 30);
+  EXPECT_GE(dialog->GetClientSize().GetWidth(), 300);
 
   // The hidden gauge keeps its value.
   dialog->Update("Connecting...", 80, false);

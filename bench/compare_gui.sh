@@ -19,8 +19,7 @@ for run in 1 2 3; do
   fi
 done
 
-report=$(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-  "$build/bench/tarnwick-gui-bench" "$list")
+report=$("$(dirname "$0")/../scripts/with-xvfb.sh" "$build/bench/tarnwick-gui-bench" "$list")
 echo "$report"
 load=$(awk -F': ' '/^load into the grid:/ { split($2, t, " "); print t[1] }' <<<"$report")
 awk -v cli="$cli_best" -v load="$load" 'BEGIN {

@@ -10,5 +10,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Leaks that only the desktop libraries under the windows report.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/gui/lsan.supp:print_suppressions=0}
 echo "== tests in $build"
-xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+"$root/scripts/with-xvfb.sh" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The FWThread whose body runs on this thread, null elsewhere.
+thread_local const FWThread* currentThread = nullptr;
+
 FWNotification UnhandledNotification(const std::string& detail) {
   return FWEUnhandledException(FWSourcePath(__FILE__), __LINE__, detail).GetNotification();
 }
@@ -55,8 +58,8 @@ int32_t FWThread::Wait() {
   std::unique_lock<std::mutex> guard(lock);
   if (state == Finished) return exitCode;
   // Waiting on the thread itself would never end.
-  if (state != Running || OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Wait");
-  changed.wait(guard, [this] { return state != Running; });
+  if (state == NotStarted || OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Wait");
+  changed.wait(guard, [this] { return state == Finished; });
   return exitCode;
 }
 
@@ -66,16 +69,18 @@ void FWThread::Kill() {
     if (state != Running) return;
     if (OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Kill");
     if (killRequested) {
-      // Another Kill is under way; it finishes the thread and publishes.
+      // Another Kill is under way; it ends the running state and publishes.
       changed.wait(guard, [this] { return state != Running; });
       return;
     }
     killRequested = true;
     changed.notify_all();
-    changed.wait_for(guard, kKillTimeout, [this] { return state != Running; });
-    state = Finished;
-    exitCode = -1;
-    changed.notify_all();
+    if (!changed.wait_for(guard, kKillTimeout, [this] { return state != Running; })) {
+      // The body runs on; the wrapper finishes the thread when it returns.
+      state = Killed;
+      exitCode = -1;
+      changed.notify_all();
+    }
   }
   Publish(FWNotification(kEventKilled));
 }
@@ -85,7 +90,7 @@ void FWThread::Detach() {
     std::lock_guard<std::mutex> guard(lock);
     if (OnOwnThread()) FW_THROW(FWEOperationNotAvailable, "Detach");
     detached = true;
-    if (state == Running) return;  // the wrapper deletes the object
+    if (state == Running || state == Killed) return;  // the wrapper deletes the object
   }
   delete this;
 }
@@ -112,6 +117,10 @@ bool FWThread::IsKillRequested() const {
   return killRequested;
 }
 
+bool FWThread::CurrentStopRequested() {
+  return currentThread != nullptr && currentThread->IsKillRequested();
+}
+
 int32_t FWThread::Execute() {
   Publish(FWNotification(kEventDefaultBody));
   return GetExitCode();
@@ -126,6 +135,7 @@ void FWThread::Wrapper() {
   int32_t result = -1;
   bool failed = true;
   FWNotification failure;
+  currentThread = this;
   try {
     Publish(FWNotification(kEventStarting));
     result = Execute();
@@ -139,6 +149,7 @@ void FWThread::Wrapper() {
     failure = UnhandledNotification("unspecified");
   }
   if (failed && !IsKillRequested()) Publish(failure);
+  currentThread = nullptr;  // the object may be deleted below
 
   // The thread ends here: release the TLS library's per-thread state.
   OPENSSL_thread_stop();
@@ -146,8 +157,7 @@ void FWThread::Wrapper() {
   bool deleteSelf;
   {
     std::lock_guard<std::mutex> guard(lock);
-    if (state == Running) {  // not yet finished by Kill
-      state = Finished;
+    if (state == Running) {
       if (killRequested) {
         exitCode = -1;
       } else if (failed) {
@@ -157,6 +167,8 @@ void FWThread::Wrapper() {
         exitCode = result;
       }
     }
+    // A kill that gave up has already set exit code -1.
+    state = Finished;
     deleteSelf = detached;
     // Notified under the lock: a waiter may delete the object once it is released.
     changed.notify_all();
@@ -169,6 +181,9 @@ void FWThread::Stop() {
   std::thread finished;
   {
     std::lock_guard<std::mutex> guard(lock);
+    // A derived destructor of a detached object that deletes itself; the
+    // base destructor lets the handle go.
+    if (OnOwnThread()) return;
     finished = std::move(handle);
   }
   if (finished.joinable()) finished.join();

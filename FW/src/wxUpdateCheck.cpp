@@ -16,7 +16,7 @@ std::atomic<int> wxUpdateCheckThread::running{0};
 wxUpdateCheckThread::wxUpdateCheckThread(std::string urlSuffix, std::string proxy)
     : urlSuffix(std::move(urlSuffix)), proxy(std::move(proxy)) {}
 
-wxUpdateCheckThread::~wxUpdateCheckThread() { Kill(); }
+wxUpdateCheckThread::~wxUpdateCheckThread() { Stop(); }
 
 int32_t wxUpdateCheckThread::Execute() {
   struct RunningMark {

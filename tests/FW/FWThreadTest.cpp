@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,13 +20,37 @@ namespace {
 // Generous limit for waits that only guard against a hang.
 constexpr auto kHangLimit = std::chrono::seconds(30);
 
-// A thread whose body is a function given by the test. It calls Kill in its
+// A flag that threads wait for; opening it again changes nothing.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> guard(lock);
+    open = true;
+    opened.notify_all();
+  }
+  bool IsOpen() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return open;
+  }
+  // Whether it opened within limit.
+  bool WaitOpen(std::chrono::seconds limit = kHangLimit) const {
+    std::unique_lock<std::mutex> guard(lock);
+    return opened.wait_for(guard, limit, [this] { return open; });
+  }
+
+ private:
+  mutable std::mutex lock;
+  mutable std::condition_variable opened;
+  bool open = false;
+};
+
+// A thread whose body is a function given by the test. It calls Stop in its
 // destructor because its body uses the derived part.
 class TestThread : public FWThread {
  public:
   explicit TestThread(std::function<int32_t(TestThread&)> body) : body(std::move(body)) {}
   ~TestThread() override {
-    Kill();
+    Stop();
     if (destroyed) destroyed->set_value();
   }
 
@@ -49,7 +76,7 @@ std::function<int32_t(TestThread&)> RunUntilKilled(std::promise<void>& started) 
   };
 }
 
-// Runs until it is killed; uses nothing of its own, so it need not Kill in
+// Runs until it is killed; uses nothing of its own, so it need not Stop in
 // its destructor.
 class FWThreadRunningUntilKilled : public FWThread {
  public:
@@ -65,6 +92,57 @@ class FWThreadRunningUntilKilled : public FWThread {
 
  private:
   std::promise<void>& started;
+};
+
+// Counts its destructions. Its body ignores kills and runs until released;
+// the destructor releases it too, so a deletion while the body still runs
+// shows as a second deletion rather than as a hang.
+class StubbornThread : public FWThread {
+ public:
+  StubbornThread(Gate& started, Gate& release, std::atomic<int>& destructions, Gate& destroyed)
+      : started(started), release(release), destructions(destructions), destroyed(destroyed) {}
+  ~StubbornThread() override {
+    ++destructions;
+    release.Open();
+    destroyed.Open();
+  }
+
+ protected:
+  int32_t Execute() override {
+    started.Open();
+    release.WaitOpen();
+    return 0;
+  }
+
+ private:
+  Gate& started;
+  Gate& release;
+  std::atomic<int>& destructions;
+  Gate& destroyed;
+};
+
+// Its body ignores kills and reads a member once destruction begins.
+class MemberReadingThread : public FWThread {
+ public:
+  MemberReadingThread(Gate& started, std::string& read) : started(started), read(read) {}
+  ~MemberReadingThread() override {
+    destroying.Open();
+    Stop();
+  }
+
+ protected:
+  int32_t Execute() override {
+    started.Open();
+    destroying.WaitOpen();
+    read = text;
+    return 0;
+  }
+
+ private:
+  Gate& started;
+  std::string& read;
+  Gate destroying;
+  std::string text = std::string(64, 'x') + " read by the body";
 };
 
 std::string MessageOf(const std::function<void()>& call) {
@@ -230,9 +308,11 @@ TEST(FWThread, KillOfABodyThatDoesNotStopGivesUpAfterTheTimeout) {
   std::promise<void> started;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  int result = 0;  // written by the body after the kill, read after Wait
   TestThread thread([&](TestThread&) {
     started.set_value();
     released.wait();  // ignores the kill
+    result = 9;
     return 9;
   });
   FWNotificationRecorder recorder;
@@ -242,15 +322,76 @@ TEST(FWThread, KillOfABodyThatDoesNotStopGivesUpAfterTheTimeout) {
 
   thread.Kill();
 
-  EXPECT_TRUE(thread.IsFinished());
-  EXPECT_EQ(-1, thread.Wait());
+  // Killed, but the body still runs: not finished, and Wait waits for it.
+  EXPECT_EQ(FWThread::Killed, thread.GetState());
+  EXPECT_FALSE(thread.IsFinished());
+  EXPECT_EQ(-1, thread.GetExitCode());
   EXPECT_EQ((std::vector<int>{0, 4}), recorder.Codes());
+  std::future<int32_t> waited = std::async(std::launch::async, [&] { return thread.Wait(); });
+  thread.Kill();  // once killed, a second kill does nothing
+  EXPECT_EQ(std::future_status::timeout, waited.wait_for(std::chrono::seconds(0)));
 
   // When the body finally returns it changes nothing and publishes nothing.
   release.set_value();
-  thread.Reset();  // waits for the body
+  ASSERT_EQ(std::future_status::ready, waited.wait_for(kHangLimit));
+  EXPECT_EQ(-1, waited.get());
+  EXPECT_EQ(9, result);
+  EXPECT_TRUE(thread.IsFinished());
   EXPECT_EQ(-1, thread.GetExitCode());
   EXPECT_EQ((std::vector<int>{0, 4}), recorder.Codes());
+}
+
+TEST(FWThread, DetachAfterAKillThatGaveUpDeletesOnceWhenTheBodyReturns) {
+  Gate started, release, destroyed;
+  std::atomic<int> destructions{0};
+  auto* thread = new StubbornThread(started, release, destructions, destroyed);
+  thread->Run();
+  ASSERT_TRUE(started.WaitOpen());
+  thread->Kill();
+
+  thread->Detach();
+
+  EXPECT_EQ(0, destructions.load());
+  release.Open();
+  ASSERT_TRUE(destroyed.WaitOpen());
+  EXPECT_EQ(1, destructions.load());
+}
+
+TEST(FWThread, DestroyingAKilledDerivedThreadWaitsForItsBody) {
+  Gate started;
+  std::string read;
+  auto thread = std::make_unique<MemberReadingThread>(started, read);
+  thread->Run();
+  ASSERT_TRUE(started.WaitOpen());
+  thread->Kill();
+  ASSERT_EQ(FWThread::Killed, thread->GetState());
+
+  thread.reset();
+
+  EXPECT_EQ(std::string(64, 'x') + " read by the body", read);
+}
+
+TEST(FWThread, CurrentStopRequestedAnswersForTheCallingThreadOnly) {
+  std::promise<void> started;
+  std::vector<bool> inBody;
+  TestThread thread([&](TestThread& self) {
+    inBody.push_back(FWThread::CurrentStopRequested());
+    started.set_value();
+    while (!self.WaitForKill(std::chrono::milliseconds(10))) {
+    }
+    inBody.push_back(FWThread::CurrentStopRequested());
+    return 0;
+  });
+  thread.Run();
+  ASSERT_EQ(std::future_status::ready, started.get_future().wait_for(kHangLimit));
+
+  thread.Kill();
+
+  EXPECT_EQ((std::vector<bool>{false, true}), inBody);
+  EXPECT_FALSE(FWThread::CurrentStopRequested());
+  bool onPlainThread = true;
+  std::thread([&] { onPlainThread = FWThread::CurrentStopRequested(); }).join();
+  EXPECT_FALSE(onPlainThread);
 }
 
 TEST(FWThread, KillOutsideTheRunningStateDoesNothing) {

@@ -570,7 +570,7 @@ class NotificationSink : public wxEvtHandler {
 class Announcer : public FWThread {
  public:
   explicit Announcer(int count) : count(count) {}
-  ~Announcer() override { Kill(); }
+  ~Announcer() override { Stop(); }
 
  protected:
   int32_t Execute() override {

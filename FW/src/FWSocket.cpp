@@ -8,21 +8,28 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "FWException.h"
 #include "FWLogStream.h"
+#include "FWThread.h"
 #include "FWURL.h"
 
 namespace {
@@ -115,8 +122,9 @@ constexpr ErrorMapping kErrnoCodes[] = {
     {ESTALE, 10070},        {EREMOTE, 10071},
 };
 
-// The Winsock code of a resolver (getaddrinfo) error.
-int ResolverErrorCode(int resolverError) {
+// The Winsock code of a resolver (getaddrinfo) error; systemError is the
+// resolving thread's errno, which EAI_SYSTEM refers to.
+int ResolverErrorCode(int resolverError, int systemError) {
   switch (resolverError) {
     case EAI_NONAME: return 11001;
     case EAI_AGAIN: return 11002;
@@ -128,7 +136,7 @@ int ResolverErrorCode(int resolverError) {
     case EAI_SOCKTYPE: return 10044;
     case EAI_BADFLAGS: return 10022;
     case EAI_MEMORY: return 10055;
-    case EAI_SYSTEM: return FWSocketBase::SocketErrorCode(errno);
+    case EAI_SYSTEM: return FWSocketBase::SocketErrorCode(systemError);
     default: return 0;
   }
 }
@@ -160,10 +168,148 @@ int64_t MillisecondsNow() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A name with a NUL byte is none: the C functions would see only its start.
 bool IsIpAddress(const std::string& host) {
   unsigned char buffer[sizeof(in6_addr)];
+  if (host.find('\0') != std::string::npos) return false;
   return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
          inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// ---- Stop requests and deadlines ----
+
+// Blocking waits last at most this many milliseconds at a time, so that a
+// stop request of the current thread (FWThread::Kill) ends them soon.
+constexpr int kWaitSlice = 100;
+
+void CheckStopRequest() {
+  if (FWThread::CurrentStopRequested()) FW_THROW(FWESocketError, "select", "operation cancelled");
+}
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+SteadyTime DeadlineAfter(int milliseconds) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+}
+
+// Whole milliseconds until deadline (rounded up), at least 0.
+int MillisecondsLeft(SteadyTime deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<int64_t>(left.count(), 0));
+}
+
+// The length of the next slice of a wait that ends at deadline.
+int NextSlice(SteadyTime deadline) { return std::min(MillisecondsLeft(deadline), kWaitSlice); }
+
+// ---- Name resolution ----
+
+std::atomic<FWResolver> currentResolver{&::getaddrinfo};
+
+// One resolution, run on a thread of its own so that the caller can give up
+// on it. Caller and thread share the job: one that was given up finishes on
+// its own and frees its result then.
+class ResolverJob {
+ public:
+  enum Outcome { kFinished, kTimedOut, kCancelled };
+
+  ResolverJob(const std::string& host, const std::string& service, const addrinfo& hints)
+      : host(host), service(service), hints(hints), resolver(currentResolver.load()) {}
+  ~ResolverJob() {
+    if (results != nullptr) freeaddrinfo(results);
+  }
+  ResolverJob(const ResolverJob&) = delete;
+  ResolverJob& operator=(const ResolverJob&) = delete;
+
+  void Run() {
+    addrinfo* answer = nullptr;
+    const int answerStatus = resolver(host.empty() ? nullptr : host.c_str(),
+                                      service.empty() ? nullptr : service.c_str(), &hints, &answer);
+    const int answerError = errno;
+    std::lock_guard<std::mutex> guard(lock);
+    status = answerStatus;
+    systemError = answerError;
+    results = answer;
+    finished = true;
+    done.notify_all();
+  }
+
+  // Waits in slices until the job has finished, the deadline has passed or
+  // the current thread is asked to stop.
+  Outcome Wait(SteadyTime deadline) {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!done.wait_for(guard, std::chrono::milliseconds(NextSlice(deadline)),
+                          [this] { return finished; })) {
+      if (FWThread::CurrentStopRequested()) return kCancelled;
+      if (MillisecondsLeft(deadline) == 0) return kTimedOut;
+    }
+    return kFinished;
+  }
+
+  // Valid once Wait answered kFinished.
+  int status = 0;
+  int systemError = 0;
+  addrinfo* results = nullptr;  // owned
+
+ private:
+  const std::string host;
+  const std::string service;
+  const addrinfo hints;
+  const FWResolver resolver;
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+};
+
+// ---- SIGPIPE ----
+
+// Keeps a write to a connection the peer has closed from raising SIGPIPE on
+// this thread while the guard lives, without touching the process's
+// disposition, which the programs it starts would inherit. The TLS library
+// writes through the socket without MSG_NOSIGNAL, so its calls that may write
+// run under this guard: SIGPIPE is blocked, and one they raised is taken off
+// before it is unblocked again. errno survives the guard.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previousMask);
+    wasPending = IsPending();
+  }
+  ~SigpipeGuard() {
+    const int savedErrno = errno;
+    if (!wasPending && IsPending()) {
+      const timespec immediately{};
+      sigtimedwait(&pipe, nullptr, &immediately);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    errno = savedErrno;
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  static bool IsPending() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+
+  sigset_t pipe;
+  sigset_t previousMask;
+  bool wasPending = false;
+};
+
+template <typename Call>
+int WithoutSigpipe(Call call) {
+  const SigpipeGuard guard;
+  return call();
+}
+
+// "(operation) Invalid argument": the TLS library refused a setting.
+[[noreturn]] void ThrowInvalidSetting(const char* file, int line, const char* operation) {
+  throw FWESocketError(FWSourcePath(file), line, operation,
+                       FWSocketBase::SocketErrorText(FWSocketBase::SocketErrorCode(EINVAL)));
 }
 
 }  // namespace
@@ -177,13 +323,8 @@ FWSocketSystem& FWSocketSystem::Instance() {
 }
 
 FWSocketSystem::FWSocketSystem() {
-  // BSD sockets need no start-up. A write to a connection the peer has reset
-  // must fail with an error rather than end the process.
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    signal(SIGPIPE, SIG_IGN);
-  }
-
+  // BSD sockets need no start-up. SIGPIPE is kept off where a write may raise
+  // it (MSG_NOSIGNAL, SigpipeGuard); its disposition stays the process's own.
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   tlsContext = SSL_CTX_new(TLS_method());
   if (tlsContext == nullptr) {
@@ -210,7 +351,8 @@ std::string FWSocketSystem::SystemProxy() const {
 int FWSocketSystem::Select(FWHandleSet& read, FWHandleSet& write, FWHandleSet& error,
                            int timeout) {
   constexpr size_t kMaximumHandles = 1024;
-  timeout = std::max(timeout, 0);
+  const SteadyTime deadline = DeadlineAfter(timeout);
+  CheckStopRequest();
 
   std::map<int, short> interest;
   auto collect = [&interest](const FWHandleSet& handles, short events) {
@@ -223,23 +365,30 @@ int FWSocketSystem::Select(FWHandleSet& read, FWHandleSet& write, FWHandleSet& e
   collect(read, POLLIN);
   collect(write, POLLOUT);
   collect(error, 0);  // errors are always reported
-  if (interest.empty()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+  auto nothingReady = [&read, &write, &error] {
     read.clear();
     write.clear();
     error.clear();
     return 0;
+  };
+  if (interest.empty()) {
+    while (MillisecondsLeft(deadline) > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(NextSlice(deadline)));
+      CheckStopRequest();
+    }
+    return nothingReady();
   }
 
   std::vector<pollfd> polled;
   for (const auto& [handle, events] : interest) polled.push_back({handle, events, 0});
-  // A signal does not end the wait early: it goes on for the time left.
-  const int64_t deadline = MillisecondsNow() + timeout;
+  // Waits in slices; a signal does not end the wait early: it goes on for the time left.
   int result;
-  while ((result = poll(polled.data(), polled.size(), timeout)) < 0 && errno == EINTR) {
-    timeout = static_cast<int>(std::max<int64_t>(deadline - MillisecondsNow(), 0));
-  }
-  if (result < 0) FW_THROW_SOCKET_ERROR("select");
+  do {
+    result = poll(polled.data(), polled.size(), NextSlice(deadline));
+    if (result < 0 && errno != EINTR) FW_THROW_SOCKET_ERROR("select");
+    if (result <= 0) CheckStopRequest();
+  } while (result <= 0 && MillisecondsLeft(deadline) > 0);
+  if (result <= 0) return nothingReady();
 
   std::map<int, short> ready;
   for (const pollfd& entry : polled) {
@@ -273,8 +422,12 @@ int FWSocketSystem::Select(FWHandleSet& read, FWHandleSet& write, FWHandleSet& e
 
 FWSocketAddress::FWSocketAddress(const std::string& host) { Resolve(host, "", 0, 0); }
 
+FWResolver FWSocketAddress::SetResolver(FWResolver resolver) {
+  return currentResolver.exchange(resolver);
+}
+
 bool FWSocketAddress::Resolve(const std::string& host, const std::string& service, int protocol,
-                              int family) {
+                              int family, int timeout) {
   addrinfo hints{};
   hints.ai_protocol = protocol;
   hints.ai_family = family;
@@ -287,19 +440,38 @@ bool FWSocketAddress::Resolve(const std::string& host, const std::string& servic
   if (protocol == IPPROTO_TCP) hints.ai_socktype = SOCK_STREAM;
   if (protocol == IPPROTO_UDP) hints.ai_socktype = SOCK_DGRAM;
 
-  addrinfo* results = nullptr;
-  const int status = getaddrinfo(host.empty() ? nullptr : host.c_str(),
-                                 service.empty() ? nullptr : service.c_str(), &hints, &results);
-  if (status != 0 || results == nullptr || results->ai_addrlen > kSize) {
-    const int code = status != 0 ? ResolverErrorCode(status) : 11004;
-    error = FWESocketError(FWSourcePath(__FILE__), __LINE__, "getaddrinfo " + host + ":" + service,
-                           FWSocketBase::SocketErrorText(code))
-                .GetNotification();
-    valid = false;
-  } else {
-    Assign(results->ai_addr, results->ai_addrlen);
+  const SteadyTime deadline = DeadlineAfter(timeout);
+  auto job = std::make_shared<ResolverJob>(host, service, hints);
+  try {
+    std::thread([job] { job->Run(); }).detach();
+  } catch (const std::system_error&) {
+    job->Run();  // no thread to spare: resolve here, without a deadline
   }
-  if (results != nullptr) freeaddrinfo(results);
+  valid = false;
+  const std::string operation = "getaddrinfo " + host + ":" + service;
+  switch (job->Wait(deadline)) {
+    case ResolverJob::kCancelled:
+      error = FWESocketError(FWSourcePath(__FILE__), __LINE__, "select", "operation cancelled")
+                  .GetNotification();
+      break;
+    case ResolverJob::kTimedOut:
+      error =
+          FWESocketError(FWSourcePath(__FILE__), __LINE__, operation,
+                         FWSocketBase::SocketErrorText(FWSocketBase::SocketErrorCode(ETIMEDOUT)))
+              .GetNotification();
+      break;
+    case ResolverJob::kFinished:
+      if (job->status != 0 || job->results == nullptr || job->results->ai_addrlen > kSize) {
+        const int code =
+            job->status != 0 ? ResolverErrorCode(job->status, job->systemError) : 11004;
+        error = FWESocketError(FWSourcePath(__FILE__), __LINE__, operation,
+                               FWSocketBase::SocketErrorText(code))
+                    .GetNotification();
+      } else {
+        Assign(job->results->ai_addr, job->results->ai_addrlen);
+      }
+      break;
+  }
   return valid;
 }
 
@@ -608,12 +780,25 @@ void FWConnectSocket::SetUpTls() {
   if (tlsServer) return;
 
   SSL_set_verify(tlsConnection, SSL_VERIFY_PEER, nullptr);
+  X509_VERIFY_PARAM* verification = SSL_get0_param(tlsConnection);
+  // Only the subject alternative names count, never the subject's common name.
+  X509_VERIFY_PARAM_set_hostflags(verification, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  // A check that cannot be set up fails the connection: without it any
+  // certificate of a trusted authority would pass.
   const std::string name = tlsHost.empty() ? PeerAddress().NumericHost() : tlsHost;
   if (IsIpAddress(name)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tlsConnection), name.c_str());
-  } else {
-    SSL_set1_host(tlsConnection, name.c_str());
-    SSL_set_tlsext_host_name(tlsConnection, name.c_str());
+    if (X509_VERIFY_PARAM_set1_ip_asc(verification, name.c_str()) != 1) {
+      ThrowInvalidSetting(__FILE__, __LINE__, "X509_VERIFY_PARAM_set1_ip_asc");
+    }
+    return;
+  }
+  // With its length, so that a name with a NUL byte is refused rather than
+  // cut short; an empty name would switch the check off.
+  if (name.empty() || X509_VERIFY_PARAM_set1_host(verification, name.data(), name.size()) != 1) {
+    ThrowInvalidSetting(__FILE__, __LINE__, "X509_VERIFY_PARAM_set1_host");
+  }
+  if (SSL_set_tlsext_host_name(tlsConnection, name.c_str()) != 1) {
+    ThrowInvalidSetting(__FILE__, __LINE__, "SSL_set_tlsext_host_name");
   }
 }
 
@@ -622,8 +807,9 @@ void FWConnectSocket::HandshakeStep(int kind) {
   waitReadable = kWaitNone;
   waitWritable = kWaitNone;
   ERR_clear_error();
-  const int result =
-      kind == kWaitAccept ? SSL_accept(tlsConnection) : SSL_connect(tlsConnection);
+  const int result = WithoutSigpipe([this, kind] {
+    return kind == kWaitAccept ? SSL_accept(tlsConnection) : SSL_connect(tlsConnection);
+  });
   if (result == 1) return;
   const int kindOfError = SSL_get_error(tlsConnection, result);
   if (kindOfError == SSL_ERROR_WANT_READ) {
@@ -661,8 +847,10 @@ void FWConnectSocket::ShutdownStep() {
   waitReadable = kWaitNone;
   waitWritable = kWaitNone;
   ERR_clear_error();
-  int result = SSL_shutdown(tlsConnection);
-  if (result == 0) result = SSL_shutdown(tlsConnection);  // wait for the peer's notification
+  const int result = WithoutSigpipe([this] {
+    const int first = SSL_shutdown(tlsConnection);
+    return first == 0 ? SSL_shutdown(tlsConnection) : first;  // wait for the peer's notification
+  });
   if (result == 1) {
     FreeTls();
     tls = false;
@@ -694,7 +882,9 @@ size_t FWConnectSocket::Receive(char* data, bool& closed) {
   waitReadable = kWaitNone;
   waitWritable = kWaitNone;
   ERR_clear_error();
-  const int count = SSL_read(tlsConnection, data, static_cast<int>(ReceiveChunk()));
+  // Reading may write too (handshake messages, key updates).
+  const int count = WithoutSigpipe(
+      [&] { return SSL_read(tlsConnection, data, static_cast<int>(ReceiveChunk())); });
   if (count > 0) return static_cast<size_t>(count);
   switch (SSL_get_error(tlsConnection, count)) {
     case SSL_ERROR_WANT_READ:
@@ -722,7 +912,8 @@ size_t FWConnectSocket::Send(const std::string& buffer, size_t position, bool& c
   if (position >= buffer.size()) return 0;
   const size_t length = std::min(buffer.size() - position, SendChunk());
   ERR_clear_error();
-  const int count = SSL_write(tlsConnection, buffer.data() + position, static_cast<int>(length));
+  const int count = WithoutSigpipe(
+      [&] { return SSL_write(tlsConnection, buffer.data() + position, static_cast<int>(length)); });
   if (count > 0) return static_cast<size_t>(count);
   switch (SSL_get_error(tlsConnection, count)) {
     case SSL_ERROR_WANT_READ:

@@ -16,13 +16,22 @@
 //
 // TLS in the client role verifies the server: its certificate chain against
 // the system's trust store (OpenSSL honours SSL_CERT_FILE and SSL_CERT_DIR),
-// and the certificate's name against tlsHost, which is also sent as the
-// server name (SNI). TLS 1.2 or later with OpenSSL's default ciphers.
+// and the certificate's subject alternative names (never its common name)
+// against tlsHost, which is also sent as the server name (SNI). TLS 1.2 or
+// later with OpenSSL's default ciphers.
+//
+// Writes never raise SIGPIPE, and the process's SIGPIPE disposition is left
+// alone: a write to a connection the peer has closed fails with a socket error.
 //
 // Thread rules: each socket object belongs to one thread. FWSocketSystem is
 // created on the first Instance call and may then be used from any thread.
+// Waits (Select, Poll, Resolve) on the thread of an FWThread body end within
+// about 100 ms once Kill asks that thread to stop: Select and Poll throw
+// "(select) operation cancelled", Resolve fails with that error.
 
 #include <openssl/types.h>
+
+struct addrinfo;
 
 #include <array>
 #include <cstddef>
@@ -48,6 +57,10 @@ enum class FWSocketState : int {
 // System socket handles for Select, in ascending order.
 using FWHandleSet = std::set<int>;
 
+// A name resolver with the form and the result lists of getaddrinfo.
+using FWResolver = int (*)(const char* host, const char* service, const addrinfo* hints,
+                           addrinfo** results);
+
 class FWSocketSystem {
  public:
   // The single object, created on first use and destroyed at exit.
@@ -64,7 +77,8 @@ class FWSocketSystem {
   // Waits up to timeout milliseconds until a handle of read is readable, one
   // of write writable or one of error has failed (a failed connect). Removes
   // every handle that is not ready and answers how many are left; with three
-  // empty sets it sleeps for the timeout and answers 0.
+  // empty sets it sleeps for the timeout and answers 0. Throws "(select)
+  // operation cancelled" when the calling FWThread is asked to stop.
   int Select(FWHandleSet& read, FWHandleSet& write, FWHandleSet& error, int timeout);
 
   // Null when the TLS context could not be created (logged at start-up).
@@ -81,6 +95,8 @@ class FWSocketSystem {
 class FWSocketAddress {
  public:
   static constexpr size_t kSize = 128;
+  // The default deadline of Resolve in milliseconds.
+  static constexpr int kResolveTimeout = 30000;
 
   FWSocketAddress() = default;
   // Resolve(host, "", 0, 0).
@@ -89,8 +105,16 @@ class FWSocketAddress {
   // Fills the record from the first answer of the system's resolver; protocol
   // and family 0 mean any. An empty host means the local wildcard address (IPv4
   // when the family is 0). On failure the error record holds FWESocketError
-  // "(getaddrinfo host:service) text". Answers IsValid().
-  bool Resolve(const std::string& host, const std::string& service, int protocol, int family);
+  // "(getaddrinfo host:service) text"; without an answer after timeout
+  // milliseconds the text is "Connection timed out", and a stop request of
+  // the calling FWThread gives "(select) operation cancelled". A resolution
+  // given up on goes on in the background and cleans up after itself.
+  // Answers IsValid().
+  bool Resolve(const std::string& host, const std::string& service, int protocol, int family,
+               int timeout = kResolveTimeout);
+  // Makes every later Resolve use resolver (getaddrinfo at first; results are
+  // freed with freeaddrinfo); answers the one it replaces. A seam for tests.
+  static FWResolver SetResolver(FWResolver resolver);
 
   bool IsValid() const { return valid; }
   const FWNotification& GetError() const { return error; }

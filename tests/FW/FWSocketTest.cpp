@@ -2,17 +2,27 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FWException.h"
+#include "FWThread.h"
 #include "net/NetTestServer.h"
 
 namespace {
@@ -76,6 +86,12 @@ class Listener {
     close(peer);
     peer = -1;
   }
+  // Closes the connection with a reset instead of the orderly end.
+  void ResetPeer() {
+    const linger immediate{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    ClosePeer();
+  }
 
   int port = 0;
 
@@ -91,6 +107,73 @@ class EventRecorder : public FWSubscriber {
     codes.push_back(notification.GetCode());
   }
   std::vector<int> codes;
+};
+
+// Waits until the reset of the connection has arrived at handle, then takes
+// the pending error (ECONNRESET) off, so that the next write fails with EPIPE:
+// the error that comes with SIGPIPE.
+void TakeReset(int handle) {
+  pollfd entry{handle, 0, 0};  // failures and hang-ups are always reported
+  ASSERT_EQ(poll(&entry, 1, 5000), 1);
+  int pending = 0;
+  socklen_t length = sizeof pending;
+  ASSERT_EQ(getsockopt(handle, SOL_SOCKET, SO_ERROR, &pending, &length), 0);
+  ASSERT_EQ(pending, ECONNRESET);
+}
+
+// Stands in for a name server that does not answer: while an object lives,
+// the resolutions it holds wait; when it goes they fail and it waits for them.
+class HeldResolver {
+ public:
+  HeldResolver() : previous(FWSocketAddress::SetResolver(&Resolve)) {
+    std::lock_guard<std::mutex> guard(lock);
+    released = false;
+  }
+  ~HeldResolver() {
+    FWSocketAddress::SetResolver(previous);
+    std::unique_lock<std::mutex> guard(lock);
+    released = true;
+    changed.notify_all();
+    changed.wait(guard, [] { return running == 0; });
+  }
+  HeldResolver(const HeldResolver&) = delete;
+  HeldResolver& operator=(const HeldResolver&) = delete;
+
+ private:
+  static int Resolve(const char*, const char*, const addrinfo*, addrinfo**) {
+    std::unique_lock<std::mutex> guard(lock);
+    ++running;
+    changed.wait(guard, [] { return released; });
+    --running;
+    changed.notify_all();
+    return EAI_AGAIN;
+  }
+
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline bool released = false;
+  static inline int running = 0;
+  FWResolver previous;
+};
+
+// A thread whose body runs one wait and keeps the message of what it threw.
+class WaitingThread : public FWThread {
+ public:
+  explicit WaitingThread(std::function<void()> wait) : wait(std::move(wait)) {}
+  ~WaitingThread() override { Stop(); }
+
+  std::atomic<bool> started{false};
+  std::string message;  // to be read once the body has ended
+
+ protected:
+  int32_t Execute() override {
+    started = true;
+    message = ThrownMessage(wait);
+    return 0;
+  }
+
+ private:
+  std::function<void()> wait;
 };
 
 // A buffered socket connected (blocking) to a listener, with its events recorded.
@@ -233,6 +316,65 @@ TEST(FWSocketSystem, SystemProxyComesFromTheProxyVariables) {
   unsetenv("HTTP_PROXY");
 }
 
+TEST(FWSocketAddress, ResolutionEndsAtTheDeadline) {
+  HeldResolver held;
+  FWSocketAddress address;
+  EXPECT_FALSE(address.Resolve("slow.invalid", "80", kTcp, 0, 100));
+  EXPECT_EQ(address.GetError().GetMessage(), "(getaddrinfo slow.invalid:80) Connection timed out");
+}
+
+TEST(FWSocketSystem, StartUpLeavesTheSigpipeDispositionAlone) {
+  FWSocketSystem::Instance();
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+  EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// Without the stop request each wait would last 30 seconds, and Kill would
+// give up on the body after two.
+TEST(FWSocketSystem, AStopRequestEndsTheWaitsOfAThread) {
+  Listener listener;  // never accepts: the connection waits in its backlog
+  const FWSocketAddress peer = listener.Address();
+  HeldResolver held;
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"a peer that sends nothing",
+       [&peer] {
+         FWBufferedSocket socket;
+         socket.Create(kTcp, AF_INET, true);
+         socket.Connect(peer);
+         socket.Poll(30000);
+       }},
+      {"nothing to wait for",
+       [] {
+         FWHandleSet read, write, error;
+         FWSocketSystem::Instance().Select(read, write, error, 30000);
+       }},
+      {"a resolver that does not answer",
+       [] {
+         FWSocketAddress address;
+         if (!address.Resolve("slow.invalid", "80", kTcp, 0)) {
+           RaiseException("x", 1, address.GetError());
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitingThread thread(c.wait);
+    thread.Run();
+    while (!thread.started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the wait
+    const auto start = std::chrono::steady_clock::now();
+    thread.Kill();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    thread.Wait();  // the body has returned
+    EXPECT_EQ(thread.message, "(select) operation cancelled");
+  }
+}
+
 TEST(FWSocketSystem, SelectWithNothingToWaitForAnswersZero) {
   FWHandleSet read, write, error;
   EXPECT_EQ(FWSocketSystem::Instance().Select(read, write, error, 20), 0);
@@ -355,6 +497,14 @@ TEST_F(FWBufferedSocketTest, AFullSendBufferMovesNoData) {
   for (int i = 0; i < 10000 && (sent = socket.SendFrom(block, position)) > 0; ++i) position = 0;
   EXPECT_EQ(sent, 0u);
   EXPECT_EQ(position, 0u);
+}
+
+TEST_F(FWBufferedSocketTest, WritingToAResetConnectionIsASocketError) {
+  listener.ResetPeer();
+  TakeReset(socket.GetHandle());
+  size_t position = 0;
+  EXPECT_EQ(ThrownMessage([&] { socket.SendFrom("x", position); }),
+            "(send) Cannot send after socket shutdown");
 }
 
 TEST_F(FWBufferedSocketTest, ConsumingMoreThanTheInputThrowsAndKeepsIt) {
@@ -515,7 +665,7 @@ TEST(FWConnectSocket, SwitchingTlsOffRunsTheShutdown) {
 TEST(FWConnectSocket, TlsVerifiesTheServer) {
   struct Case {
     const char* listener;
-    const char* host;
+    std::string host;
     const char* message;
   };
   const Case cases[] = {
@@ -528,13 +678,33 @@ TEST(FWConnectSocket, TlsVerifiesTheServer) {
        "(SSL_connect) certificate verify failed: self-signed certificate"},
       {"tls11", "localhost",
        "(SSL_connect) error:0A00042E:SSL routines::tlsv1 alert protocol version"},
+      // The common name does not count, only the subject alternative names.
+      {"cnonly", "localhost", "(SSL_connect) certificate verify failed: hostname mismatch"},
+      {"wrongip", "127.0.0.1", "(SSL_connect) certificate verify failed: IP address mismatch"},
+      {"wrongip", "", "(SSL_connect) certificate verify failed: IP address mismatch"},
+      // A name cut short at its NUL byte would pass.
+      {"https", std::string("localhost\0.invalid", 18),
+       "(X509_VERIFY_PARAM_set1_host) Invalid argument"},
       {"silent", "localhost", "(select) timed out waiting for peer"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.listener) + " as " + c.host);
+    SCOPED_TRACE(std::string(c.listener) + " as " + c.host.c_str());
     TlsConnection connection(c.listener, c.host);
     EXPECT_EQ(ThrownMessage([&] { connection.Handshake(300); }), c.message);
   }
+}
+
+TEST(FWConnectSocket, WritingToAResetTlsConnectionIsASocketError) {
+  TlsConnection connection("https", "localhost");
+  FWBufferedSocket& socket = connection.socket;
+  connection.Handshake(5000);
+  socket.QueueOutput("GET /reset HTTP/1.0\r\n\r\n");
+  // No more polls once the request is out: reading would meet the reset first.
+  while (socket.PendingOutput() > 0) socket.Poll(5000);
+  TakeReset(socket.GetHandle());
+  size_t position = 0;
+  EXPECT_EQ(ThrownMessage([&] { socket.SendFrom("x", position); }),
+            "(SSL_write) Cannot send after socket shutdown");
 }
 
 TEST(FWConnectSocket, AHandshakeThatMeetsTheEndOfDataIsAPeerClose) {

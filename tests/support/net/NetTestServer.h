@@ -170,7 +170,8 @@ class TestServer {
     return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   }
 
-  // The port of a listener: http, https, wronghost, selfsigned, tls11, silent.
+  // The port of a listener: http, https, wronghost, selfsigned, tls11, cnonly,
+  // wrongip, silent.
   int Port(const std::string& listener) const { return ports.at(listener); }
 
   // scheme://host:port(listener)path

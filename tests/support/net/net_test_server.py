@@ -12,12 +12,16 @@ the system has it) with these listeners, each on a free port:
   wronghost   TLS, certificate from the test CA for another host name
   selfsigned  TLS, self-signed certificate for localhost and 127.0.0.1
   tls11       TLS 1.0 and 1.1 only, certificate as https
+  cnonly      TLS, certificate from the test CA with the common name localhost
+              and no subject alternative names
+  wrongip     TLS, certificate from the test CA for the address 127.0.0.2 only
   silent      accepts connections and never answers
 
 It prints one "name port" line per listener, "ca PATH", and "ready", then
 serves until its standard input reaches the end. Only loopback addresses are
 used. The answers (by request path; an absolute request target counts by its
-path) are in ROUTES below; a CONNECT request is refused with 403, /echo
+path) are in ROUTES below; a CONNECT request is answered by the route
+"CONNECT host:port" when there is one, else refused with 403, /echo
 answers the request it received, /sni the server name the client sent, and
 /update/echo the update-check answer "9:" followed by the request line.
 """
@@ -26,6 +30,7 @@ import gzip
 import os
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -71,6 +76,16 @@ def trickle(data, size):
     return produce
 
 
+def drip(prefix, seconds, interval):
+    """The prefix, then one byte per interval for the given seconds."""
+    def produce():
+        yield prefix
+        for _ in range(int(seconds / interval)):
+            time.sleep(interval)
+            yield b"."
+    return produce
+
+
 GZIP_TEXT = b"hello from gzip"
 ZLIB_TEXT = b"hello from zlib"
 BIG_BODY = bytes((i * 7) % 251 for i in range(100000))
@@ -79,7 +94,8 @@ UPDATE_NEWER = b'1.0.1.3:<html><body><a href="https://example.invalid/">New</a><
 UPDATE_PACKED = b"1.0.1.3:<html>packed</html>"
 
 # path -> list of steps: bytes to send, a generator function of byte pieces,
-# HOLD, "close-notify" (end TLS cleanly) or "abrupt" (close without it).
+# HOLD, "close-notify" (end TLS cleanly), "abrupt" (close without it) or
+# "reset" (close with a reset).
 ROUTES = {
     "/hello": [sized("200 OK", b"hello")],
     "/gzip": [sized("200 OK", gzip.compress(GZIP_TEXT), [("Content-Encoding", "gzip")])],
@@ -103,6 +119,7 @@ ROUTES = {
     "/endless": [endless(b"HTTP/1.0 200 OK\r\n\r\n", b"x" * 16384)],
     "/tlsoff": [b"switching\n", "close-notify", b"plain", HOLD],
     "/stall": [HOLD],
+    "/reset": ["reset"],
     "/shortbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), "abrupt"],
     "/stallbody": [response("200 OK", [("Content-Length", 100)], b"0123456789"), HOLD],
     "/update/newer": [sized("200 OK", UPDATE_NEWER)],
@@ -121,6 +138,18 @@ ROUTES = {
     "/update/300": [sized("300 Multiple Choices", b"1.0.1.3:x")],
     "/update/moved": [sized("301 Moved Permanently", b"1.0.1.3:x",
                             [("Location", "/update/newer")])],
+    # A byte every 50 ms for 30 seconds: never idle, yet never done.
+    "/drip": [drip(b"HTTP/1.0 200 OK\r\n\r\n", 30, 0.05), "close-notify"],
+    "/update/negative": [sized("-1 Fine", b"1.0.1.3:x")],
+    "/update/notanumber": [sized("abc Fine", b"1.0.1.3:x")],
+    "/update/chunked": [response("200 OK", [("Transfer-Encoding", "chunked")],
+                                 b"9\r\n1.0.1.3:x\r\n0\r\n\r\n"), "close-notify"],
+    "/update/nothing": ["close-notify"],
+    "/update/cutheader": [b"HTTP/1.0 200 OK\r\nContent-Le", "close-notify"],
+    "/update/oddreason": [sized("503 Busy\x07\x07 " + "y" * 100, b"1.0.1.3:x")],
+    # A refusal whose reason phrase is long and holds control and non-ASCII bytes.
+    "CONNECT odd.invalid:443": [b"HTTP/1.0 407 Go \x1b[31maway\x1b[0m, caf\xc3\xa9 " + b"x" * 300 +
+                                b"\r\nContent-Length: 0\r\n\r\n", "abrupt"],
 }
 
 
@@ -154,7 +183,9 @@ def make_certificates(directory):
     openssl(certificate("server", "server", leaf, "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"),
             certificate("wronghost", "wronghost", leaf, "subjectAltName=DNS:wrong-host.invalid"),
             certificate("selfsigned", "localhost", leaf,
-                        "subjectAltName=DNS:localhost,IP:127.0.0.1", signed=False))
+                        "subjectAltName=DNS:localhost,IP:127.0.0.1", signed=False),
+            certificate("cnonly", "localhost", leaf),
+            certificate("wrongip", "wrongip", leaf, "subjectAltName=IP:127.0.0.2"))
     return path
 
 
@@ -206,7 +237,8 @@ def serve(connection, tls):
     request = read_request(connection)
     method, path = request_path(request)
     if method == "CONNECT":
-        steps = [response("403 Forbidden", [("Content-Length", 0)]), "abrupt"]
+        steps = ROUTES.get("CONNECT " + path,
+                           [response("403 Forbidden", [("Content-Length", 0)]), "abrupt"])
     elif path == "/echo":
         steps = [sized("200 OK", request)]
     elif path == "/update/echo":
@@ -223,6 +255,10 @@ def serve(connection, tls):
             if tls:
                 connection = connection.unwrap()
         elif step == "abrupt":
+            break
+        elif step == "reset":
+            # Lingering for no time makes the close send a reset.
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             break
         elif callable(step):
             for piece in step():
@@ -281,6 +317,8 @@ def main():
         ("wronghost", tls_context(path, "wronghost"), False),
         ("selfsigned", tls_context(path, "selfsigned"), False),
         ("tls11", tls_context(path, "server", legacy=True), False),
+        ("cnonly", tls_context(path, "cnonly"), False),
+        ("wrongip", tls_context(path, "wrongip"), False),
         ("silent", None, True),
     ]
     for name, context, silent in listeners:

@@ -1,6 +1,8 @@
 #include "FWHTTPSocket.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -88,6 +90,14 @@ int FWHTTPMessage::StatusCode() const {
   return static_cast<int>(std::clamp<int64_t>(code, INT_MIN, INT_MAX));
 }
 
+bool FWHTTPMessage::StatusIsNumber() const {
+  const std::string status = StartLineElement(1);
+  const char* const end = status.data() + status.size();
+  int value = 0;
+  const auto [stop, error] = std::from_chars(status.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
 std::string FWHTTPMessage::DecodedBody(const std::string& encoding) const {
   const std::string coding = encoding.empty() ? Header("Content-Encoding") : encoding;
   if (coding.empty() || coding == "identity") return body;
@@ -102,6 +112,20 @@ bool FWHTTPMessage::NoBodyExpected() const {
   if (status == 204 || status == 205 || status == 304) return true;
   const std::string method = StartLineElement(0);
   return method == "GET" || method == "HEAD" || method == "TRACE";
+}
+
+bool FWHTTPMessage::HasTransferCoding() const {
+  const std::string coding = Header("Transfer-Encoding");
+  return !coding.empty() && !EqualsIgnoreCase(coding, "identity");
+}
+
+std::string FWHTTPMessage::Printable(std::string_view text) {
+  std::string shown(text.substr(0, kShownTextLimit));
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) c = '?';
+  }
+  return shown;
 }
 
 bool FWHTTPMessage::ParseStep(std::string_view buffer, size_t start, size_t& position, bool store,
@@ -407,8 +431,9 @@ void FWHTTPClientSocket::OnReceived(size_t count) {
 void FWHTTPClientSocket::EnterTunnel() {
   const int status = httpMessage.StatusCode();
   if (status < 200 || status > 299) {
+    // The reason phrase is the proxy's text and ends up in a message box.
     FW_THROW(FWESocketError, "CONNECT " + tunnelAuthority,
-             httpMessage.StartLineElement(1) + " " + httpMessage.ReasonPhrase());
+             std::to_string(status) + " " + FWHTTPMessage::Printable(httpMessage.ReasonPhrase()));
   }
   if (PendingOutput() != 0) FW_THROW(FWEProtocolError, "HTTP header error");
   // Nothing the proxy sent may pass for a part of the response.
@@ -499,7 +524,23 @@ std::string HttpGet(const std::string& url, const std::string& proxy, size_t inp
     return socket.GetState() == FWSocketState::Connected ||
            socket.GetState() == FWSocketState::Connecting;
   };
-  while (open() && !socket.IsComplete()) socket.Poll(timeout);
+  // The overall deadline stops a peer that sends a byte now and then.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(int64_t{timeout} * kHttpGetDeadlineFactor);
+  try {
+    while (open() && !socket.IsComplete()) {
+      const int64_t left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) FW_THROW(FWESocketError, "select", "timed out waiting for peer");
+      socket.Poll(static_cast<int>(std::min<int64_t>(timeout, left)));
+    }
+  } catch (const FWEProtocolError&) {
+    // The socket calls headers that the connection cut short malformed; here
+    // they are an answer like a body that ends with the connection.
+    if (socket.GetState() != FWSocketState::PeerClosed || socket.GetHeaderLength() != 0) throw;
+    return socket.TakeInput();
+  }
   // The connection ended before the end that Content-Length announced.
   if (!socket.IsComplete()) FW_THROW(FWESocketError, "read", "connection closed by peer");
   return socket.TakeInput();

@@ -42,6 +42,9 @@ class FWHTTPMessage {
   std::string StartLineElement(size_t index) const;
   // Element 1 read as a decimal number (0 when it is none).
   int StatusCode() const;
+  // Element 1 is a decimal number as a whole: an optional '-' and digits that
+  // fit an int ("200", "-1"; not "abc", "200x" or "").
+  bool StatusIsNumber() const;
   std::string ReasonPhrase() const { return StartLineElement(2); }
   // The body decoded by encoding, or by the Content-Encoding header when
   // encoding is empty: identity, gzip and compress (zlib); any other encoding
@@ -51,6 +54,14 @@ class FWHTTPMessage {
   static constexpr size_t kDecodedBodyLimit = 16 * 1024 * 1024;
   // A response with status 204, 205 or 304, or a GET, HEAD or TRACE request.
   bool NoBodyExpected() const;
+  // The body is still in a transfer coding (a Transfer-Encoding other than
+  // identity), which this client does not decode.
+  bool HasTransferCoding() const;
+
+  // A text from the peer made fit for a message box: bytes outside printable
+  // ASCII become '?', and the text is cut at kShownTextLimit bytes.
+  static std::string Printable(std::string_view text);
+  static constexpr size_t kShownTextLimit = 64;
 
   // Parses the logical line (or, once the headers are complete, the body)
   // that starts at start in buffer, and sets position behind it. With store,
@@ -175,11 +186,15 @@ class FWHTTPClientSocket : public FWHTTPSocket {
 };
 
 // Fetches url with an HTTP/1.0 GET, through proxy when it is not empty, and
-// answers the raw response (start line, headers, body). Reading pauses once
-// inputLimit + 32000 bytes are buffered. Throws FWESocketError "(select)
-// timed out waiting for peer" after timeout milliseconds without network
-// activity, "(read) connection closed by peer" when the connection ends
-// before the body that Content-Length announced, and FWEProtocolError "HTTP
-// header error" for malformed headers.
+// answers the raw response (start line, headers, body). A connection that
+// ends before the header block is complete answers what arrived (possibly
+// nothing), so the caller sees incomplete headers when it parses it. Reading
+// pauses once inputLimit + 32000 bytes are buffered. Throws FWESocketError
+// "(select) timed out waiting for peer" after timeout (> 0) milliseconds
+// without network activity or kHttpGetDeadlineFactor times timeout in all, "(read)
+// connection closed by peer" when the connection ends before the body that
+// Content-Length announced, and FWEProtocolError "HTTP header error" for
+// malformed headers.
+inline constexpr int kHttpGetDeadlineFactor = 4;
 std::string HttpGet(const std::string& url, const std::string& proxy, size_t inputLimit,
                     int timeout = 30000);

@@ -112,7 +112,20 @@ bool FWVersion::RunUpdateCheck(const std::string& suffix, const std::string& pro
   updateText.clear();
   FWHTTPMessage response;
   response.Parse(answer);
-  if (response.StatusCode() >= 300) FW_THROW(FWEProtocolError, response.ReasonPhrase());
+  // An answer that stops before its header block is complete (an empty one
+  // too) has no body, so it fails like an answer with an empty body.
+  if (!response.headersComplete) FW_THROW(FWEProtocolError, "update check failed");
+  if (response.parseError || !response.StatusIsNumber()) {
+    FW_THROW(FWEProtocolError, "HTTP header error");
+  }
+  const int status = response.StatusCode();
+  if (status < 200 || status > 299) {
+    FW_THROW(FWEProtocolError, FWHTTPMessage::Printable(response.ReasonPhrase()));
+  }
+  if (response.HasTransferCoding()) {
+    FW_THROW(FWEProtocolError, "unsupported Transfer-Encoding: " +
+                                   FWHTTPMessage::Printable(response.Header("Transfer-Encoding")));
+  }
   const std::string body = response.DecodedBody();
   const size_t colon = body.find(':');
   if (colon == std::string::npos) FW_THROW(FWEProtocolError, "update check failed");

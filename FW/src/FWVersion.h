@@ -75,6 +75,8 @@ class FWVersion : public FWDynamicVariables {
 
   // When the object was built, in seconds since 1970.
   int64_t GetStartTime() const { return startTime; }
+  // Moves the start time, so that tests can see days go by.
+  void SetStartTime(int64_t time) { startTime = time; }
   // The text that came with the update server's last answer.
   const std::string& GetUpdateText() const { return updateText; }
 
@@ -94,9 +96,12 @@ class FWVersion : public FWDynamicVariables {
   // newer than "1.0.1.2"). updateText becomes the text after the answer's
   // first ':'. Throws the FWESocketError of a failed connection (among them
   // "(select) timed out waiting for peer" after timeout milliseconds without
-  // network activity), FWEProtocolError with the reason phrase for a status
-  // of 300 or more, and FWEProtocolError "update check failed" when the
-  // decoded answer holds no ':'.
+  // network activity), and FWEProtocolError with: "HTTP header error" for
+  // malformed headers or a status that is not a number; the reason phrase
+  // (FWHTTPMessage::Printable) for a status outside 200 to 299; "unsupported
+  // Transfer-Encoding: " and its value for a body in a transfer coding; "update
+  // check failed" when the answer ends inside its headers or its decoded body
+  // holds no ':'.
   bool RunUpdateCheck(const std::string& suffix, const std::string& proxy,
                       int timeout = kUpdateTimeout);
 

@@ -1,6 +1,7 @@
 #include "FWHTTPSocket.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <map>
 #include <memory>
@@ -168,6 +169,34 @@ TEST(FWHTTPMessage, DecodesTheBody) {
     if (!c.contentEncoding.empty()) message.headers["Content-Encoding"] = c.contentEncoding;
     message.body = c.body;
     EXPECT_EQ(message.DecodedBody(c.argument), c.decoded);
+  }
+}
+
+// text compressed by zlib, in the gzip wrapper or the zlib one.
+std::string Compressed(const std::string& text, bool gzip) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+TEST(FWHTTPMessage, ADecodedBodyStopsAtSixteenMebibytes) {
+  constexpr size_t kCap = 16 * 1024 * 1024;
+  const std::string bomb(kCap + 1024 * 1024, 'a');
+  for (const char* encoding : {"gzip", "compress"}) {
+    SCOPED_TRACE(encoding);
+    FWHTTPMessage message;
+    message.headers["Content-Encoding"] = encoding;
+    message.body = Compressed(bomb, std::string(encoding) == "gzip");
+    ASSERT_LT(message.body.size(), 64u * 1024);
+    EXPECT_TRUE(message.DecodedBody() == bomb.substr(0, kCap));
   }
 }
 
@@ -585,9 +614,6 @@ TEST(HttpGet, FailuresNameTheirCause) {
   const std::string headerError = "protocol error: HTTP header error";
   const Case cases[] = {
       {server.Url("http", "http", "/badstatus"), headerError},
-      {server.Url("http", "http", "/garbage"), headerError},
-      {server.Url("http", "http", "/closeheader"), headerError},
-      {server.Url("http", "http", "/empty"), headerError},
       {server.Url("http", "http", "/longline"), headerError},
       {server.Url("http", "http", "/shortbody"), "(read) connection closed by peer"},
       {server.Url("http", "http", "/stall"), timedOut},
@@ -609,6 +635,30 @@ TEST(HttpGet, FailuresNameTheirCause) {
     const int timeout = c.message == timedOut ? 250 : 5000;
     EXPECT_EQ(ThrownMessage([&] { HttpGet(c.url, "", 128000, timeout); }), c.message);
   }
+}
+
+TEST(HttpGet, AnswersCutShortInTheHeadersAsTheyArrived) {
+  const nettest::TestServer& server = nettest::Environment::Server();
+  struct Case {
+    const char* path;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"/empty", ""},
+      {"/closeheader", "HTTP/1.0 200 OK\r\nContent-Le"},
+      {"/garbage", std::string("\x00\xff\xfe no line break at all", 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(HttpGet(server.Url("http", "http", c.path), "", 128000, 5000), c.answer);
+  }
+}
+
+// The peer is never silent for long, so only the overall deadline ends this.
+TEST(HttpGet, ATricklingAnswerRunsIntoTheDeadline) {
+  const nettest::TestServer& server = nettest::Environment::Server();
+  EXPECT_EQ(ThrownMessage([&] { HttpGet(server.Url("http", "http", "/drip"), "", 128000, 1000); }),
+            "(select) timed out waiting for peer");
 }
 
 TEST(HttpGet, ARefusedConnectionIsReported) {
@@ -725,6 +775,9 @@ TEST(HttpGet, ARefusedTunnelNamesTheProxysAnswer) {
   const std::string proxy = "127.0.0.1:" + std::to_string(server.Port("http"));
   EXPECT_EQ(ThrownMessage([&] { HttpGet("https://origin.invalid/", proxy, 128000, 5000); }),
             "(CONNECT origin.invalid:443) 403 Forbidden");
+  // A long reason with control and non-ASCII bytes: 64 printable characters.
+  EXPECT_EQ(ThrownMessage([&] { HttpGet("https://odd.invalid/", proxy, 128000, 5000); }),
+            "(CONNECT odd.invalid:443) 407 Go ?[31maway?[0m, caf?? " + std::string(40, 'x'));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // loopback test server over HTTPS, directly and through tinyproxy.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,15 @@ TEST(FWVersion, BuildUpdateURLAddsTheProgramsParameters) {
   EXPECT_EQ(version->BuildUpdateURL(""),
             "https://update.invalid/data/tarnwick"
             "?application=Tarnwick&daysrunning=0&os=Windows%206.01&version=1.0.1.2");
+}
+
+TEST(FWVersion, BuildUpdateURLCountsTheDaysRunning) {
+  const auto version = MakeVersion("https://update.invalid/v");
+  version->Value("OSVersion") = "Linux 6.01";
+  version->SetStartTime(static_cast<int64_t>(std::time(nullptr)) - 2 * 86400 - 3600);
+  EXPECT_EQ(version->BuildUpdateURL(""),
+            "https://update.invalid/v"
+            "?application=Tarnwick&daysrunning=2&os=Linux%206.01&version=1.0.1.2");
 }
 
 TEST(FWVersion, BuildUpdateURLKeepsTheUpdateURLsParameters) {
@@ -146,7 +157,13 @@ TEST(FWVersion, RunUpdateCheckRejectsUnusableAnswers) {
       {"/update/moved", "protocol error: Moved Permanently"},  // redirections are not followed
       {"/update/nocolon", failed},
       {"/update/empty", failed},
-      {"/update/deflate", failed},  // an encoding that cannot be decoded
+      {"/update/deflate", failed},    // an encoding that cannot be decoded
+      {"/update/nothing", failed},    // the connection ends before any byte
+      {"/update/cutheader", failed},  // the connection ends inside the headers
+      {"/update/negative", "protocol error: Fine"},
+      {"/update/notanumber", "protocol error: HTTP header error"},
+      {"/update/chunked", "protocol error: unsupported Transfer-Encoding: chunked"},
+      {"/update/oddreason", "protocol error: Busy?? " + std::string(57, 'y')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -74,7 +74,9 @@ class Preferences {
   static Preferences& Instance();
 
   // Loads the file at path, which need not exist: without preferences in it
-  // a default object is inserted and the file written at once.
+  // a default object is inserted and the file written at once. A file that
+  // is there but cannot be read throws the "load" failure naming it and the
+  // reason, and stays as it is.
   explicit Preferences(const std::string& path);
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;

@@ -128,6 +128,8 @@ void FWClass::Validate(FWNotificationList& messages) const {
 FWMember& FWClass::AddMember(std::unique_ptr<FWMember> member) {
   FW_CHECK(member != nullptr);
   members.push_back(std::move(member));
+  // Derived classes hold this class's members in their caches too.
+  FWClassRegistry::ResetMemberCaches();
   ResetMemberCache();
   return *members.back();
 }
@@ -135,6 +137,8 @@ FWMember& FWClass::AddMember(std::unique_ptr<FWMember> member) {
 FWMemberObject& FWClass::AddMemberObject(std::unique_ptr<FWMemberObject> memberObject) {
   FW_CHECK(memberObject != nullptr);
   memberObjects.push_back(std::move(memberObject));
+  // Derived classes hold this class's members in their caches too.
+  FWClassRegistry::ResetMemberCaches();
   ResetMemberCache();
   return *memberObjects.back();
 }

@@ -50,7 +50,9 @@ class FWClass : public FWObject {
   // A new default instance of the described class, or null when it has none.
   virtual std::unique_ptr<FWObject> CreateObject() const = 0;
 
-  // Appends a descriptor declared by this class, which takes it over.
+  // Appends a descriptor declared by this class, which takes it over. The
+  // member vectors of this class and of the registered classes, derived ones
+  // included, are built again on next use.
   FWMember& AddMember(std::unique_ptr<FWMember> member);
   FWMemberObject& AddMemberObject(std::unique_ptr<FWMemberObject> memberObject);
 

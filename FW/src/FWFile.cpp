@@ -251,11 +251,27 @@ bool FWFile::Rename(FWNotification& error, const std::string& from, const std::s
 
 bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
                             const std::string& content) {
-  std::string step;
+  FWPlatform::ReplaceStep step = FWPlatform::ReplaceStep::Open;
   const FWPlatform::ErrorCode code = FWPlatform::ReplaceFileContent(path, content, step);
   if (code == 0) return true;
-  error = FW_NOTIFICATION(FWEOperationFailed, step + ": " + path, FWPlatform::ErrorText(code));
+  const std::string reason = FWPlatform::ErrorText(code);
+  switch (step) {
+    case FWPlatform::ReplaceStep::Open:
+      error = FW_NOTIFICATION(FWECantOpen, path, "write", reason);
+      break;
+    case FWPlatform::ReplaceStep::Write:
+      error = FW_NOTIFICATION(FWEOperationFailed, "write", reason);
+      break;
+    case FWPlatform::ReplaceStep::Rename:
+      error = FW_NOTIFICATION(FWEOperationFailed, "rename", reason);
+      break;
+  }
   return false;
+}
+
+bool FWFile::IsMissing(const std::string& path) {
+  FWPlatform::FileEntry entry;
+  return FWPlatform::IsMissingError(FWPlatform::QueryEntry(path, entry));
 }
 
 bool FWFile::Stat(FWNotification& error, const std::string& path, FWFileStatus& status,

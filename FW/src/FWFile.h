@@ -92,9 +92,19 @@ class FWFile : public FWStream {
   static bool Rename(FWNotification& error, const std::string& from, const std::string& to);
   // Replaces the whole content of a file so that a failure part-way (a full
   // disk, a crash) leaves the old content in place: the new content goes to a
-  // temporary file beside it, which is then renamed over it.
+  // temporary file beside it, which is then renamed over it. A symbolic link
+  // stays and its target gets the content; the file keeps its permissions.
+  // Fails, changing nothing, as writing the file in place would:
+  //   FWECantOpen         "Cannot open file <path> mode=write (<reason>)" when
+  //                       the file (or the temporary one) cannot be created or
+  //                       written, a read-only file or a folder for example;
+  //   FWEOperationFailed  "write operation failed (<reason>)" when the content
+  //                       does not fit, "rename operation failed (<reason>)".
   static bool ReplaceContent(FWNotification& error, const std::string& path,
                              const std::string& content);
+  // True when the path, or one of its folders, does not exist; a symbolic
+  // link to nothing counts as missing.
+  static bool IsMissing(const std::string& path);
   static bool Stat(FWNotification& error, const std::string& path, FWFileStatus& status,
                    FWTimeMode timeMode);
   static bool MakeDirectory(FWNotification& error, const std::string& path, bool recursive);

@@ -59,7 +59,14 @@ void FWParsedContext::Load(FWObjectList& objects) {
   if (!path.empty()) {
     content.clear();
     FWFile file(path, ModeRead, false);
-    content = file.ReadAll(mustExist);
+    // Only a missing file may load as an empty one: a file that is there but
+    // cannot be read would be overwritten with defaults at the next save.
+    if (!file.Read(content, FWStream::kAll, FWStream::kAll)) {
+      content.clear();
+      if (mustExist || !FWFile::IsMissing(path)) {
+        file.ThrowLastError(FWSourcePath(__FILE__), __LINE__);
+      }
+    }
   }
   parser->Read(objects, content);
 }

@@ -24,8 +24,8 @@ class FWParsedContext : public FWContext {
   ~FWParsedContext() override;
 
   // Forgets the content and stores the file to use. With mustExist false a
-  // file that cannot be read loads as an empty text; with it true that is an
-  // error.
+  // missing file loads as an empty text; with it true that is an error. A
+  // file that is there but cannot be read is an error either way.
   void SetPath(const std::string& filePath, bool fileMustExist);
   const std::string& GetPath() const { return path; }
   // The text as last read or written.

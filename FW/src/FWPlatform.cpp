@@ -75,6 +75,22 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The text of a symbolic link; EINVAL when the path is no link.
+ErrorCode ReadLink(const std::string& path, std::string& text) {
+  constexpr size_t kMaxLinkText = 32768;
+  text.assign(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) < text.size()) {
+      text.resize(static_cast<size_t>(length));
+      return 0;
+    }
+    if (text.size() >= kMaxLinkText) return ENAMETOOLONG;
+    text.resize(text.size() * 2);
+  }
+}
+
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return home;
@@ -192,6 +208,61 @@ ErrorCode MoveReplacing(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The kernel's own limit of symbolic links followed in one lookup.
+constexpr int kMaxLinks = 40;
+
+// The folder part of a path with its trailing separator; empty for a bare name.
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a path stands for once symbolic links are followed, which need not
+// exist yet. Replacing the link itself would cut it off from its target.
+ErrorCode FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    std::string link;
+    const ErrorCode code = ReadLink(target, link);
+    if (code == EINVAL || IsMissingError(code)) return 0;  // not a link, or nothing there
+    if (code != 0) return code;
+    target = link.starts_with('/') ? link : FolderPart(target) + link;
+  }
+  return ELOOP;
+}
+
+// The permissions new files get: 0666 less the umask, read without changing
+// it, since setting it even for a moment races with every other thread that
+// creates a file. Where the system does not tell, the usual umask 022.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:")) {
+      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+  }
+  return 0644;
+}
+
+// The permissions the replacement of path gets. An existing file must be one
+// this process may open for writing (a read-only file, a folder, ...), as
+// writing it in place would require; its own permissions are kept.
+ErrorCode ReplacementMode(const std::string& path, mode_t& mode) {
+  // Non-blocking: a FIFO without a reader must not hang here.
+  const int descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno != ENOENT) return errno;
+    mode = NewFileMode();
+    return 0;
+  }
+  struct stat info;
+  const ErrorCode code = ResultOf(fstat(descriptor, &info));
+  close(descriptor);
+  if (code == 0) mode = info.st_mode & 07777;
+  return code;
+}
+
 // Writes all of content to a descriptor, retrying short writes.
 ErrorCode WriteFully(int descriptor, const std::string& content) {
   size_t written = 0;
@@ -206,36 +277,30 @@ ErrorCode WriteFully(int descriptor, const std::string& content) {
   return 0;
 }
 
-// The permissions a replacement gets: those of the file it replaces, or
-// those of a new file under the current umask.
-mode_t ReplacementMode(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
-                             std::string& step) {
-  step = "write";
+                             ReplaceStep& step) {
+  step = ReplaceStep::Open;
   if (!IsValidPath(path)) return EINVAL;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
+  std::string target;
+  mode_t mode = 0;
+  ErrorCode code = FollowLinks(path, target);
+  if (code == 0) code = ReplacementMode(target, mode);
+  if (code != 0) return code;
+  const std::string folder = FolderPart(target);
+  std::string temporary = folder + "." + target.substr(folder.size()) + ".XXXXXX";
   const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return errno;
 
-  ErrorCode code = WriteFully(descriptor, content);
-  if (code == 0 && fchmod(descriptor, ReplacementMode(path)) != 0) code = errno;
-  if (code == 0 && fsync(descriptor) != 0) code = errno;
+  step = ReplaceStep::Write;
+  code = WriteFully(descriptor, content);
+  if (code == 0) code = ResultOf(fchmod(descriptor, mode));
+  if (code == 0) code = ResultOf(fsync(descriptor));
   if (close(descriptor) != 0 && code == 0) code = errno;
   if (code == 0) {
-    step = "rename";
-    code = ResultOf(std::rename(temporary.c_str(), path.c_str()));
+    step = ReplaceStep::Rename;
+    code = ResultOf(std::rename(temporary.c_str(), target.c_str()));
   }
   if (code != 0) unlink(temporary.c_str());
   return code;
@@ -289,17 +354,8 @@ std::string DesktopFolder() {
 }
 
 std::string ExecutablePath() {
-  std::string path(256, '\0');
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return {};
-    if (static_cast<size_t>(length) < path.size()) {
-      path.resize(static_cast<size_t>(length));
-      return path;
-    }
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
+  std::string path;
+  return ReadLink("/proc/self/exe", path) == 0 ? path : std::string();
 }
 
 std::string FileSystemName(const std::string& path) {

@@ -50,13 +50,17 @@ ErrorCode RemoveFile(const std::string& path);
 // Renames or moves, replacing an existing target.
 ErrorCode MoveReplacing(const std::string& from, const std::string& to);
 ErrorCode CreateFolder(const std::string& path);
+// The step of ReplaceFileContent that failed.
+enum class ReplaceStep { Open, Write, Rename };
 // Writes content to a new file beside path, flushes it to the disk and renames
 // it over path, so that path holds either its old or its complete new content
-// whatever happens meanwhile. The new file keeps the permissions of the one it
-// replaces. On failure nothing is left behind and step names what failed
-// ("write" or "rename").
+// whatever happens meanwhile. A symbolic link keeps pointing at its target,
+// whose content is replaced. A file this process may not write is refused as
+// opening it for writing would refuse it. The new file keeps the permissions
+// of the one it replaces, or gets those of a new file under the umask. On
+// failure nothing is left behind and step names what failed.
 ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
-                             std::string& step);
+                             ReplaceStep& step);
 bool SetCurrentFolder(const std::string& path);
 // The current folder; empty when the system cannot tell.
 std::string CurrentFolder();

@@ -184,7 +184,7 @@ bool FWVariant::GreaterEqual(const FWBaseType& other) const {
 bool FWVariant::Equal(const FWBaseType& other) const {
   const auto* o = dynamic_cast<const FWVariant*>(&other);
   if (o == nullptr) return false;
-  if (held == nullptr || o->held == nullptr) return IsNull() && o->IsNull();
+  if (held == nullptr) return o->IsNull();
   const FWBaseType* theirs = Comparable(other);
   return theirs != nullptr && held->Equal(*theirs);
 }
@@ -192,7 +192,7 @@ bool FWVariant::Equal(const FWBaseType& other) const {
 bool FWVariant::NotEqual(const FWBaseType& other) const {
   const auto* o = dynamic_cast<const FWVariant*>(&other);
   if (o == nullptr) return false;
-  if (held == nullptr || o->held == nullptr) return IsNull() != o->IsNull();
+  if (held == nullptr) return !o->IsNull();
   const FWBaseType* theirs = Comparable(other);
   return theirs != nullptr && held->NotEqual(*theirs);
 }

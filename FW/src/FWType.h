@@ -127,8 +127,8 @@ class FWString : public FWBaseType, public std::string {
 // values of different types compare false. Ordering comparisons are false
 // when either side holds nothing. An empty variant is Equal to a variant that
 // holds nothing or a null value, and NotEqual to one holding a non-null
-// value; a variant holding a value compared with an empty one is Equal when
-// its value is null.
+// value; a variant holding a value, even a null one, is neither Equal nor
+// NotEqual to one holding nothing.
 class FWVariant : public FWBaseType {
  public:
   FWVariant() = default;

@@ -284,6 +284,26 @@ TEST_F(FWClassTest, BaseRegisteredLaterAddsItsMembers) {
   EXPECT_TRUE(IsKindOf(&Class("TestOrderBase"), &order));
 }
 
+TEST_F(FWClassTest, MembersAddedToABaseLaterAppearInDerivedClasses) {
+  if (FWClassRegistry::FindClass("TestGrowingBase") == nullptr) {  // first run in this process
+    FWClassRegistry::Register(std::make_unique<FWDummyClass>("TestGrowingBase"));
+    auto derived = std::make_unique<FWDummyClass>("TestGrowingDerived");
+    derived->baseName = "TestGrowingBase";
+    derived->AddMember(std::make_unique<FWDummyMember>("Own"));
+    FWClassRegistry::Register(std::move(derived));
+    // Walked once before the base grows.
+    EXPECT_EQ(std::vector<std::string>{"Own"}, Names(Class("TestGrowingDerived").AllMembers()));
+    EXPECT_EQ(nullptr, Class("TestGrowingDerived").FindMemberObject("Parts"));
+    Class("TestGrowingBase").AddMember(std::make_unique<FWDummyMember>("Added"));
+    Class("TestGrowingBase").AddMemberObject(std::make_unique<FWDummyMemberObject>("Parts"));
+  }
+
+  const FWClass& derived = Class("TestGrowingDerived");
+  EXPECT_EQ((std::vector<std::string>{"Added", "Own"}), Names(derived.AllMembers()));
+  EXPECT_NE(nullptr, derived.FindMember("added"));
+  EXPECT_NE(nullptr, derived.FindMemberObject("parts"));
+}
+
 TEST_F(FWClassTest, TypedMemberReadsAndWritesText) {
   TestEmployee employee;
   FWMember& name = Member("TestEmployee", "Name");

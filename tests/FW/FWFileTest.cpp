@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,8 +15,10 @@
 #include "FWFile.h"
 #include "FWFileTestSupport.h"
 #include "FWPlatform.h"
+#include "FWUnprivilegedRun.h"
 
 using FWFileTestSupport::ReadBytes;
+using FWFileTestSupport::RunAsNobody;
 using FWFileTestSupport::ScopedCurrentFolder;
 using FWFileTestSupport::ScopedEnvironment;
 using FWFileTestSupport::TempFolder;
@@ -45,7 +51,16 @@ void SetTimes(const std::string& path, int64_t accessed, int64_t modified) {
   ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
 }
 
+// Counts the calls of umask in this program, which takes the place of the C
+// library's for the code under test as well.
+std::atomic<int> umaskCalls = 0;
+
 }  // namespace
+
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++umaskCalls;
+  return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 class FWFileTest : public testing::Test {
  protected:
@@ -572,29 +587,120 @@ TEST_F(FWFileTest, ReplaceContentSwapsInTheWholeNewContent) {
                              std::filesystem::directory_iterator()));
 }
 
+TEST_F(FWFileTest, ReplaceContentReplacesTheTargetOfASymbolicLink) {
+  struct Case {
+    const char* name;
+    std::string link;
+    std::string stored;   // what the link holds
+    std::string written;  // the file that gets the content
+    bool existing;        // the file is there before, with mode 0600
+  };
+  std::filesystem::create_directories(temp / "dotfiles/app");
+  std::filesystem::create_directory(temp / "config");
+  const Case cases[] = {
+      {"absolute", temp / "config/a.ini", temp / "dotfiles/app/a.ini", temp / "dotfiles/app/a.ini",
+       true},
+      {"relative", temp / "config/r.ini", "../dotfiles/app/r.ini", temp / "dotfiles/app/r.ini",
+       true},
+      {"to the link above", temp / "config/c.ini", "a.ini", temp / "dotfiles/app/a.ini", true},
+      {"to nothing yet", temp / "config/n.ini", "../dotfiles/app/n.ini",
+       temp / "dotfiles/app/n.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.existing) {
+      WriteBytes(c.written, "old");
+      ASSERT_EQ(0, chmod(c.written.c_str(), 0600));
+    }
+    std::filesystem::create_symlink(c.stored, c.link);
+    FWNotification error;
+    EXPECT_TRUE(FWFile::ReplaceContent(error, c.link, c.name)) << error.GetMessage();
+    EXPECT_EQ(c.stored, std::filesystem::read_symlink(c.link).string());
+    EXPECT_EQ(c.name, ReadBytes(c.written));
+    struct stat info;
+    ASSERT_EQ(0, stat(c.written.c_str(), &info));
+    if (c.existing) {
+      EXPECT_EQ(0600u, info.st_mode & 07777);
+    }
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(temp / "dotfiles/app")) {
+    files.push_back(entry.path().filename());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ((std::vector<std::string>{"a.ini", "n.ini", "r.ini"}), files);
+}
+
+TEST_F(FWFileTest, ReplaceContentGivesANewFileTheModeOfTheUmaskWithoutChangingIt) {
+  const mode_t saved = umask(027);
+  umaskCalls = 0;
+  FWNotification error;
+  const bool replaced = FWFile::ReplaceContent(error, temp / "new.csv", "data");
+  const int calls = umaskCalls;
+  EXPECT_EQ(027u, umask(saved));
+  EXPECT_TRUE(replaced) << error.GetMessage();
+  struct stat info;
+  ASSERT_EQ(0, stat((temp / "new.csv").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  // Setting the umask, even for a moment, races with other threads.
+  EXPECT_EQ(0, calls);
+}
+
 TEST_F(FWFileTest, ReplaceContentFailuresLeaveTheTargetAndNoTemporaryFile) {
   struct Case {
     const char* name;
     std::string path;
-    const char* message;
+    const char* reason;
   };
   std::filesystem::create_directory(temp / "folder");
+  std::filesystem::create_symlink("loop", temp / "loop");
   const Case cases[] = {
-      {"missing folder", temp / "missing/out.csv",
-       "operation failed (No such file or directory)"},
-      {"target is a folder", temp / "folder", "operation failed (Is a directory)"},
+      {"missing folder", temp / "missing/out.csv", "No such file or directory"},
+      {"target is a folder", temp / "folder", "Is a directory"},
+      {"link to itself", temp / "loop", "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FWNotification error;
     EXPECT_FALSE(FWFile::ReplaceContent(error, c.path, "data"));
-    EXPECT_EQ(kFWEOperationFailed, error.GetCode());
-    EXPECT_TRUE(error.GetMessage().find(c.path) != std::string::npos) << error.GetMessage();
-    EXPECT_TRUE(error.GetMessage().ends_with(c.message)) << error.GetMessage();
+    EXPECT_EQ(kFWECantOpen, error.GetCode());
+    EXPECT_EQ("Cannot open file " + c.path + " mode=write (" + c.reason + ")", error.GetMessage());
   }
   EXPECT_TRUE(std::filesystem::is_directory(temp / "folder"));
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(temp.Path()),
+  EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(temp.Path()),
                              std::filesystem::directory_iterator()));
+}
+
+TEST_F(FWFileTest, ReplaceContentRefusesWhatTheUserCannotWrite) {
+  struct Case {
+    const char* name;
+    mode_t fileMode;
+    mode_t folderMode;
+  };
+  const Case cases[] = {
+      {"read-only file", 0644, 0777},
+      {"read-only folder", 0666, 0755},
+  };
+  ASSERT_EQ(0, chmod(temp.Path().c_str(), 0755));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "kept.csv";
+    WriteBytes(path, "the user's data");
+    ASSERT_EQ(0, chmod(path.c_str(), c.fileMode));
+    ASSERT_EQ(0, chmod(folder.Path().c_str(), c.folderMode));
+    const std::string message = RunAsNobody([&] {
+      FWNotification error;
+      if (FWFile::ReplaceContent(error, path, "new")) return std::string("replaced");
+      return std::to_string(error.GetCode()) + " " + error.GetMessage();
+    });
+    EXPECT_EQ(std::to_string(kFWECantOpen) + " Cannot open file " + path +
+                  " mode=write (Permission denied)",
+              message);
+    EXPECT_EQ("the user's data", ReadBytes(path));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.Path()),
+                               std::filesystem::directory_iterator()));
+  }
 }
 
 TEST_F(FWFileTest, StatDescribesFilesAndFolders) {

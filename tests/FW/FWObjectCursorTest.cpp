@@ -653,8 +653,8 @@ TEST_F(FWObjectCursorFileTest, ASaveFailureKeepsTheEditOpen) {
     cursor.Post();
     FAIL() << "posted";
   } catch (const FWEOperationFailed& e) {
-    EXPECT_EQ("save operation failed (write: " + missing +
-                  " operation failed (No such file or directory))",
+    EXPECT_EQ("save operation failed (Cannot open file " + missing +
+                  " mode=write (No such file or directory))",
               e.GetMessage());
   }
   EXPECT_EQ(FWObjectCursor::kInserting, cursor.GetState());

@@ -113,6 +113,17 @@ TEST_F(FWParsedContextTest, LoadsAMissingFileAsEmptyUnlessItMustExist) {
       FailureOf([&] { context.LoadObjects(objects); }));
 }
 
+TEST_F(FWParsedContextTest, AFileThatIsThereButCannotBeReadFailsEvenWhenItNeedNotExist) {
+  std::filesystem::create_directory(path);
+  for (const bool mustExist : {false, true}) {
+    SCOPED_TRACE(mustExist);
+    context.SetPath(path, mustExist);
+    FWObjectList objects;
+    EXPECT_EQ("load operation failed (Cannot open file " + path + " mode=read (Is a directory))",
+              FailureOf([&] { context.LoadObjects(objects); }));
+  }
+}
+
 TEST_F(FWParsedContextTest, WrapsParseFailuresAsLoadFailures) {
   struct Case {
     const char* name;
@@ -145,7 +156,7 @@ TEST_F(FWParsedContextTest, ReportsAFailedSaveAndKeepsThePreviousFile) {
   dynamic_cast<Order&>(*objects.front()).SetNote(std::string(4096, 'x'));
   {
     ScopedFileSizeLimit limit(1024);
-    EXPECT_EQ("save operation failed (write: " + path + " operation failed (File too large))",
+    EXPECT_EQ("save operation failed (write operation failed (File too large))",
               FailureOf([&] { context.SaveObjects(objects); }));
   }
   EXPECT_EQ(kTwoOrders, ReadBytes(path));
@@ -157,9 +168,9 @@ TEST_F(FWParsedContextTest, ReportsAFailedSaveAndKeepsThePreviousFile) {
 TEST_F(FWParsedContextTest, ReportsASaveIntoAMissingFolder) {
   const std::string missing = folder / "missing/orders.ini";
   context.SetPath(missing, false);
-  EXPECT_EQ(
-      "save operation failed (write: " + missing + " operation failed (No such file or directory))",
-      FailureOf([&] { context.SaveObjects(TwoOrders()); }));
+  EXPECT_EQ("save operation failed (Cannot open file " + missing +
+                " mode=write (No such file or directory))",
+            FailureOf([&] { context.SaveObjects(TwoOrders()); }));
 }
 
 TEST_F(FWParsedContextTest, WithoutAPathOnlyConverts) {

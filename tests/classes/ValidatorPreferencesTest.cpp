@@ -1,25 +1,32 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FWClass.h"
 #include "FWException.h"
 #include "FWFileTestSupport.h"
 #include "FWStringConverter.h"
+#include "FWUnprivilegedRun.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
 
 namespace {
 
 using FWFileTestSupport::ReadBytes;
+using FWFileTestSupport::RunAsNobody;
 using FWFileTestSupport::ScopedEnvironment;
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
 
 constexpr const char* kDefaultFile = "FileVersion=3.0\n\n[ValidatorPreferences]\n\n";
+constexpr const char* kWideWindowFile =
+    "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormWidth=\"900\"\n";
 
 void RegisterOnce() {
   static const bool registered = [] {
@@ -49,6 +56,24 @@ class ValidatorPreferencesTest : public ::testing::Test {
     }
     ADD_FAILURE() << "loaded";
     return {};
+  }
+
+  // The names in the preferences folder, sorted.
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "config/Tarnwick")) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Lets the user nobody reach the preferences folder and write in it.
+  void OpenFoldersToNobody() {
+    for (const std::string& folder : {temp.Path(), temp / "config"}) {
+      ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+    }
+    ASSERT_EQ(0, chmod((temp / "config/Tarnwick").c_str(), 0777));
   }
 
   TempFolder temp;
@@ -291,10 +316,60 @@ TEST_F(ValidatorPreferencesTest, ASaveThatCannotWriteFails) {
     preferences.Save();
     FAIL() << "saved";
   } catch (const FWEOperationFailed& e) {
-    EXPECT_EQ(
-        "save operation failed (write: " + path + " operation failed (No such file or directory))",
-        e.GetMessage());
+    EXPECT_EQ("save operation failed (Cannot open file " + path +
+                  " mode=write (No such file or directory))",
+              e.GetMessage());
   }
+}
+
+TEST_F(ValidatorPreferencesTest, AFileThatIsThereButCannotBeReadStopsTheLoadAndStays) {
+  struct Case {
+    const char* name;
+    bool folder;  // else a file only its owner, root, may read
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unreadable", false, "Permission denied"},
+      {"a folder", true, "Is a directory"},
+  };
+  OpenFoldersToNobody();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    if (c.folder) {
+      std::filesystem::create_directory(path);
+    } else {
+      WriteBytes(path, kWideWindowFile);
+      ASSERT_EQ(0, chmod(path.c_str(), 0600));
+    }
+    EXPECT_EQ("load operation failed (Cannot open file " + path + " mode=read (" + c.reason + "))",
+              RunAsNobody([&] { return LoadFailure(); }));
+    EXPECT_EQ(std::vector<std::string>{"Tarnwick.ini"}, FolderEntries());
+    if (c.folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    } else {
+      EXPECT_EQ(kWideWindowFile, ReadBytes(path));
+    }
+  }
+}
+
+TEST_F(ValidatorPreferencesTest, AReadOnlyFileIsNotReplaced) {
+  WriteBytes(path, kWideWindowFile);
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  OpenFoldersToNobody();
+  EXPECT_EQ("save operation failed (Cannot open file " + path + " mode=write (Permission denied))",
+            RunAsNobody([&] {
+              Preferences preferences(path);
+              preferences.BeginChange().SetMainFormWidth(800);
+              try {
+                preferences.Save();
+              } catch (const FWEOperationFailed& e) {
+                return e.GetMessage();
+              }
+              return std::string("saved");
+            }));
+  EXPECT_EQ(kWideWindowFile, ReadBytes(path));
+  EXPECT_EQ(std::vector<std::string>{"Tarnwick.ini"}, FolderEntries());
 }
 
 TEST_F(ValidatorPreferencesTest, ThePreferencesOfOneRunAreThoseOfTheNext) {

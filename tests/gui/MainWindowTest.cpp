@@ -691,8 +691,9 @@ TEST(MainWindow, AFailedSaveShowsTheReasonAndKeepsWhatWasThere) {
                                             }),
                   guitest::MessageBoxAnswer(wxID_OK, &box));
     EXPECT_EQ(box.count, 1);
-    EXPECT_EQ(box.message.utf8_string(), "The view could not be saved as " + target + ":\nwrite: " +
-                                             target + " operation failed (" + c.reason + ")");
+    EXPECT_EQ(box.message.utf8_string(), "The view could not be saved as " + target +
+                                             ":\nCannot open file " + target + " mode=write (" +
+                                             c.reason + ")");
     EXPECT_EQ(box.title, "Tarnwick");
     EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
     EXPECT_EQ(box.parent, window.get());
@@ -760,9 +761,9 @@ TEST(MainWindow, AFrameworkErrorWhileClosingLetsTheUserGoOn) {
   EXPECT_EQ(box.count, 1);
   EXPECT_EQ(box.message.utf8_string(),
             "An unexpected error has occured, and it may be unsafe to continue:\n"
-            "save operation failed (rename: " +
+            "save operation failed (Cannot open file " +
                 file +
-                " operation failed (Is a directory))\n\n"
+                " mode=write (Is a directory))\n\n"
                 "Press 'OK' to ignore the error and continue, 'Cancel' to exit.");
   EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxCANCEL | wxICON_ERROR);
   // OK: the window stays and works.

@@ -1,5 +1,7 @@
 #include "ValidatorListModel.h"
 
+#include <utility>
+
 #include "FWStringUtils.h"
 #include "ValidatorCountries.h"
 
@@ -14,19 +16,34 @@ ValidatorListModel::ValidatorListModel() { LoadCountryTable(); }
 
 void ValidatorListModel::Load(const std::string& path) {
   filePath = path;
+  heldBytes.reset();
+  LoadList(ValidatorListLayout::ReadListFile(path));
+}
+
+void ValidatorListModel::LoadBytes(const std::string& name, std::string bytes) {
+  filePath = name;
+  heldBytes = bytes;
+  LoadList(std::move(bytes));
+}
+
+bool ValidatorListModel::IsJobList() const {
+  return !heldBytes.has_value() && ValidatorListLayout::IsJobPath(filePath);
+}
+
+void ValidatorListModel::LoadList(std::string bytes) {
   statisticsText.clear();
   viewRows.clear();
   viewText = std::string();
   loadedList.reset();
 
   auto loaded = std::make_unique<LoadedList>();
-  loaded->list = loaded->layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(path));
+  loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
   loaded->layout.ReadNumbersFrom(loaded->list, records);
   BuildStatistics(loaded->layout.JobConfiguration());
 
   // The view text of a job file comes from the files beside it; any other
   // list's view is built from the text just read, when it is first needed.
-  if (ValidatorListLayout::IsJobPath(path)) {
+  if (IsJobList()) {
     ShowAll();
   } else {
     viewRows = CountMatches(ValidatorPhoneNumberStatusSelector());
@@ -72,7 +89,7 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
-  if (ValidatorListLayout::IsJobPath(filePath)) {
+  if (IsJobList()) {
     ValidatorListLayout layout;
     viewText = layout.ViewText(records, viewRows, filePath);
     // An empty text is right only for an empty view of a list without
@@ -85,7 +102,8 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   // The file is read now, so the view shows the list as it is on disk at
   // this moment; the view text is built from these bytes when first needed.
   auto loaded = std::make_unique<LoadedList>();
-  loaded->list = loaded->layout.AnalyzeBytes(ValidatorListLayout::ReadListFile(filePath));
+  loaded->list = loaded->layout.AnalyzeBytes(
+      heldBytes.has_value() ? *heldBytes : ValidatorListLayout::ReadListFile(filePath));
   viewMatchesFile =
       loaded->list.LineCount() == records.size() + (loaded->layout.header ? 1 : 0);
   loadedList = std::move(loaded);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class ValidatorListModel {
 
   // Loads and checks the list file at path (UTF-8) and shows all records.
   void Load(const std::string& path);
+  // Loads a list already read whole, such as standard input or a pipe, which
+  // cannot be read again: every view is built from these bytes. name stands
+  // for the path; such a list is never a job list, since a job list's view
+  // comes from the files beside it.
+  void LoadBytes(const std::string& name, std::string bytes);
 
   // Makes the records the selector picks the current view, and rebuilds the
   // view text from the list file as it is on disk now.
@@ -75,6 +81,10 @@ class ValidatorListModel {
     ValidatorListText list;
   };
 
+  // Load and LoadBytes: bytes are the whole list named filePath.
+  void LoadList(std::string bytes);
+  // The list's view text comes from the files beside it.
+  bool IsJobList() const;
   void BuildStatistics(const std::string& jobConfiguration);
   // The view text, built first when Load left it to be built.
   const std::string& ViewText() const;
@@ -86,6 +96,8 @@ class ValidatorListModel {
   std::vector<uint32_t> viewRows;
   std::string filePath;
   mutable std::string viewText;
+  // The bytes given to LoadBytes, which take the place of the file.
+  std::optional<std::string> heldBytes;
   bool viewMatchesFile = true;
   // The list as read by Load or the last view change, kept until the view
   // text is first needed: a caller that only shows rows or statistics never

@@ -1,7 +1,11 @@
 #include "TarnwickCli.h"
 
+#include <filesystem>
+#include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "FWFile.h"
 #include "FWVersion.h"
@@ -24,7 +28,10 @@ constexpr const char* kUsage =
     "             to OUT (standard output when OUT is absent or -)\n"
     "  rows       print the rows of a view: label, result, country, number\n"
     "\n"
-    "VIEW is one of: all, bad, duplicates, validate.\n";
+    "VIEW is one of: all, bad, duplicates, validate.\n"
+    "LIST is a list file, or - for standard input. A list that is not a regular\n"
+    "file (standard input, a pipe) is read once, to its end. A .job list must be a\n"
+    "regular file: its .jcf and .txt are read from beside it.\n";
 
 using ViewCommand = void (ValidatorListModel::*)();
 
@@ -88,11 +95,70 @@ ViewCommand ViewNamed(const std::string& name) {
   return view->second;
 }
 
-// The reason a list cannot be read, or empty when it can.
-std::string UnreadableReason(const std::string& path) {
+// A list that cannot be read, or an output that cannot be written: exit 1.
+class FileError {
+ public:
+  explicit FileError(std::string message) : message(std::move(message)) {}
+  std::string message;
+};
+
+// The list named on the command line. A list that can be read only once
+// (standard input as "-", a pipe, a device) is read here to its end and
+// processed from these bytes; a regular file is left to the model, which
+// reads it as the program does.
+struct ListSource {
+  std::string path;
+  std::optional<std::string> bytes;
+};
+
+// Whether the list at path exists and is neither a regular file nor a folder.
+bool IsReadOnce(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  return !error && type != std::filesystem::file_type::regular &&
+         type != std::filesystem::file_type::directory &&
+         type != std::filesystem::file_type::not_found;
+}
+
+// Reads the stream to its end; false when reading fails.
+bool ReadToEnd(std::istream& in, std::string& bytes) {
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+  }
+  return !in.bad();
+}
+
+// Throws FileError naming the path and the reason when the list cannot be read.
+ListSource OpenList(const std::string& path, std::istream& in) {
+  ListSource source{path, std::nullopt};
+  if (path == "-") {
+    source.bytes.emplace();
+    if (!ReadToEnd(in, *source.bytes)) throw FileError("-: standard input cannot be read");
+    return source;
+  }
+  const bool readOnce = IsReadOnce(path);
+  if (readOnce && ValidatorListLayout::IsJobPath(path)) {
+    throw FileError(path +
+                    ": a job list cannot be read from a pipe: its .jcf and .txt are read from "
+                    "beside it");
+  }
   FWFile file(path, ModeRead, true);
-  std::string probe;
-  return file.Read(probe, 1, FWStream::kAll) ? std::string() : file.GetLastError().GetMessage();
+  std::string bytes;
+  // A regular file is only probed here.
+  if (!file.Read(bytes, readOnce ? FWStream::kAll : 1, FWStream::kAll)) {
+    throw FileError(file.GetLastError().GetMessage());
+  }
+  if (readOnce) source.bytes = std::move(bytes);
+  return source;
+}
+
+void Load(ValidatorListModel& model, ListSource& source) {
+  if (source.bytes.has_value()) {
+    model.LoadBytes(source.path, std::move(*source.bytes));
+  } else {
+    model.Load(source.path);
+  }
 }
 
 void Write(std::ostream& out, const std::string& text) {
@@ -112,7 +178,7 @@ void PrintRows(const ValidatorListModel& model, std::ostream& out) {
   }
 }
 
-int Run(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   const std::string& command = invocation.command;
   if (command == "stats" || command == "jobconfig") {
     ExpectOperands(invocation, 1);
@@ -123,23 +189,21 @@ int Run(const Invocation& invocation, std::ostream& out, std::ostream& err) {
     throw UsageError(command.empty() ? "no command given" : "unknown command " + command);
   }
 
-  const std::string& list = invocation.operands.back();
-  if (const std::string reason = UnreadableReason(list); !reason.empty()) {
-    err << "tarnwick-cli: " << reason << '\n';
-    return kCliFileError;
-  }
-
+  ListSource list = OpenList(invocation.operands.back(), in);
   if (command == "jobconfig") {
+    // As loading a list: the list read once, a ".job" list from its own bytes.
     ValidatorListLayout layout;
     ValidatorListLayout::Records records;
-    layout.Analyze(list);
-    layout.ReadNumbers(list, records);
+    const ValidatorListText text =
+        layout.AnalyzeBytes(list.bytes.has_value() ? std::move(*list.bytes)
+                                                   : ValidatorListLayout::ReadListFile(list.path));
+    layout.ReadNumbersFrom(text, records);
     Write(out, layout.JobConfiguration());
     return kCliSuccess;
   }
 
   ValidatorListModel model;
-  model.Load(list);
+  Load(model, list);
   if (command == "stats") {
     Write(out, model.GetStatisticsText());
     return kCliSuccess;
@@ -155,15 +219,14 @@ int Run(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   }
   FWNotification error;
   if (!FWFile::ReplaceContent(error, invocation.output, model.GetViewText())) {
-    err << "tarnwick-cli: " << error.GetMessage() << '\n';
-    return kCliFileError;
+    throw FileError(error.GetMessage());
   }
   return kCliSuccess;
 }
 
 }  // namespace
 
-int RunTarnwickCli(const std::vector<std::string>& arguments, std::ostream& out,
+int RunTarnwickCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                    std::ostream& err) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     out << kUsage;
@@ -176,9 +239,12 @@ int RunTarnwickCli(const std::vector<std::string>& arguments, std::ostream& out,
     return kCliSuccess;
   }
   try {
-    return Run(Parse(arguments), out, err);
+    return Run(Parse(arguments), in, out);
   } catch (const UsageError& usage) {
     err << "tarnwick-cli: " << usage.message << "\n\n" << kUsage;
     return kCliUsageError;
+  } catch (const FileError& failure) {
+    err << "tarnwick-cli: " << failure.message << '\n';
+    return kCliFileError;
   }
 }

@@ -9,9 +9,10 @@
 
 // Exit statuses.
 constexpr int kCliSuccess = 0;
-constexpr int kCliFileError = 1;   // LIST unreadable or OUT unwritable
+constexpr int kCliFileError = 1;  // LIST unreadable or OUT unwritable
 constexpr int kCliUsageError = 2;
 
-// arguments excludes the program name.
-int RunTarnwickCli(const std::vector<std::string>& arguments, std::ostream& out,
+// arguments excludes the program name; in is the standard input, read for the
+// list "-".
+int RunTarnwickCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                    std::ostream& err);

@@ -1,6 +1,8 @@
 // Fuzz target for list processing: arbitrary bytes as a list file go through
 // the analysis, the reading of the records, the job configuration, all four
 // views and the grid's answers, as loading a list and switching views does.
+// The same bytes given to the model directly, as the command-line tool gives
+// a pipe, must load and show exactly as the file does.
 // An input with the lowest bit of its first byte set is also tried as a job
 // list: its first half becomes the ".jcf" configuration, its second half the
 // ".job" and ".txt" files beside it.
@@ -32,6 +34,11 @@ void WriteFile(const std::string& path, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+using ShowCommand = void (ValidatorListModel::*)();
+constexpr ShowCommand kViews[] = {
+    &ValidatorListModel::ShowBadNumbers, &ValidatorListModel::ShowDuplicates,
+    &ValidatorListModel::ShowNeedValidate, &ValidatorListModel::ShowAll};
+
 void Exercise(const std::string& path) {
   ValidatorListLayout layout;
   ValidatorListLayout::Records records;
@@ -42,8 +49,7 @@ void Exercise(const std::string& path) {
 
   ValidatorListModel model;
   model.Load(path);
-  for (auto show : {&ValidatorListModel::ShowBadNumbers, &ValidatorListModel::ShowDuplicates,
-                    &ValidatorListModel::ShowNeedValidate, &ValidatorListModel::ShowAll}) {
+  for (ShowCommand show : kViews) {
     (model.*show)();
     const int32_t rows = model.GetNumberRows();
     if (rows < 0 || static_cast<size_t>(rows) > model.GetRecords().size()) __builtin_trap();
@@ -56,6 +62,22 @@ void Exercise(const std::string& path) {
   }
 }
 
+void CompareWithBytes(const std::string& path, std::string_view bytes) {
+  ValidatorListModel fromFile;
+  ValidatorListModel fromBytes;
+  fromFile.Load(path);
+  fromBytes.LoadBytes(path, std::string(bytes));
+  if (fromFile.GetStatisticsText() != fromBytes.GetStatisticsText()) __builtin_trap();
+  for (ShowCommand show : kViews) {
+    (fromFile.*show)();
+    (fromBytes.*show)();
+    if (fromFile.GetViewRows() != fromBytes.GetViewRows() ||
+        fromFile.GetViewText() != fromBytes.GetViewText()) {
+      __builtin_trap();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string list = Folder() + "/list.csv";
   WriteFile(list, bytes);
   Exercise(list);
+  CompareWithBytes(list, bytes);
 
   if (size > 0 && (data[0] & 1) != 0) {
     const std::string_view configuration = bytes.substr(0, size / 2);

@@ -270,3 +270,22 @@ TEST_F(ValidatorListModelTest, TheViewKeepsTheListAsItWasWhenTheViewWasChosen) {
   EXPECT_EQ("changed,UNKNOWN,,,,,", model.GetViewText());
   EXPECT_EQ("changed", model.GetValue(0, 2));
 }
+
+TEST_F(ValidatorListModelTest, ABytesListBuildsEveryViewFromItsBytesNotFromAFile) {
+  // A file and even a job configuration under the name must not be read.
+  const std::string job = files.Write("piped.job", "other\n");
+  files.Write("piped.jcf", "#S1#\nPhoneColumn=\"2\"\n");
+  files.Write("piped.txt", "x;9\n");
+  model.LoadBytes(job, "1\n2\n2\n");
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||1", "2|Need Online Validate||2",
+                                      "3|Duplicate||2"}),
+            Grid(model));
+  model.ShowDuplicates();
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
+  EXPECT_EQ("2,DUPLICATE,,,,,", model.GetViewText());
+
+  // Loading a file afterwards reads the file again.
+  model.Load(files.Write("list.txt", "7\n"));
+  model.ShowAll();
+  EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
+}

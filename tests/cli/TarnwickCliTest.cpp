@@ -1,13 +1,17 @@
-#include "TarnwickCli.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <thread>
 
 #include "FWFileTestSupport.h"
+#include "TarnwickCli.h"
 
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
@@ -21,12 +25,36 @@ struct Result {
   std::string err;
 };
 
-Result RunCli(const std::vector<std::string>& arguments) {
+Result RunCli(const std::vector<std::string>& arguments, std::istream& in) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = RunTarnwickCli(arguments, out, err);
+  const int status = RunTarnwickCli(arguments, in, out, err);
   return {status, out.str(), err.str()};
 }
+
+Result RunCli(const std::vector<std::string>& arguments, const std::string& input = "") {
+  std::istringstream in(input);
+  return RunCli(arguments, in);
+}
+
+// Runs the command line with a named pipe in the place of "LIST", while
+// another thread writes the bytes into the pipe.
+Result RunCliOnPipe(std::vector<std::string> arguments, const std::string& pipe,
+                    const std::string& bytes) {
+  if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + pipe);
+  std::replace(arguments.begin(), arguments.end(), std::string("LIST"), pipe);
+  std::thread writer([&] { WriteBytes(pipe, bytes); });
+  const Result result = RunCli(arguments);
+  writer.join();
+  std::filesystem::remove(pipe);
+  return result;
+}
+
+// Standard input whose reading fails.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::runtime_error("device failure"); }
+};
 
 // A semicolon list with a header, DOS line breaks and one repeated number.
 const char kList[] =
@@ -87,8 +115,9 @@ TEST_F(TarnwickCliTest, JobconfigPrintsTheConfigurationText) {
 }
 
 TEST_F(TarnwickCliTest, ViewWritesTheViewTextOfEachView) {
-  const char kLabels[] = "Phone;Country;Status;Line Type;Format National;"
-                         "Format International;Country;Location";
+  const char kLabels[] =
+      "Phone;Country;Status;Line Type;Format National;"
+      "Format International;Country;Location";
   struct Case {
     const char* view;
     std::string text;
@@ -152,6 +181,74 @@ TEST_F(TarnwickCliTest, AnEmptyListIsAValidEmptyList) {
   EXPECT_EQ(0, result.status);
   EXPECT_EQ("", result.out);
   EXPECT_EQ(0, RunCli({"stats", temp / "empty.txt"}).status);
+}
+
+TEST_F(TarnwickCliTest, APipeOrStandardInputIsReadOnceAndProcessedAsTheFileWouldBe) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"stats", "LIST"},
+      {"jobconfig", "LIST"},
+      {"view", "all", "LIST"},
+      {"view", "duplicates", "LIST", "-o", "OUT"},
+      {"rows", "duplicates", "LIST"},
+  };
+  const std::string out = temp / "out.csv";
+  // What the command gives for the list as a regular file, and the file it writes.
+  const auto run = [&](std::vector<std::string> arguments, const auto& runWithList) {
+    std::replace(arguments.begin(), arguments.end(), std::string("OUT"), out);
+    std::filesystem::remove(out);
+    Result result = runWithList(arguments);
+    if (std::filesystem::exists(out)) result.out += "|written: " + ReadBytes(out);
+    return result;
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(testing::PrintToString(command));
+    const Result expected = run(command, [&](std::vector<std::string> arguments) {
+      std::replace(arguments.begin(), arguments.end(), std::string("LIST"), list);
+      return RunCli(arguments);
+    });
+    ASSERT_EQ(0, expected.status);
+    ASSERT_NE("", expected.out);
+
+    const Result fromPipe = run(command, [&](const std::vector<std::string>& arguments) {
+      return RunCliOnPipe(arguments, temp / "pipe.csv", kList);
+    });
+    EXPECT_EQ(0, fromPipe.status);
+    EXPECT_EQ("", fromPipe.err);
+    EXPECT_EQ(expected.out, fromPipe.out);
+
+    const Result fromInput = run(command, [&](std::vector<std::string> arguments) {
+      std::replace(arguments.begin(), arguments.end(), std::string("LIST"), std::string("-"));
+      return RunCli(arguments, kList);
+    });
+    EXPECT_EQ(0, fromInput.status);
+    EXPECT_EQ("", fromInput.err);
+    EXPECT_EQ(expected.out, fromInput.out);
+  }
+}
+
+TEST_F(TarnwickCliTest, AJobListFromAPipeIsAFileError) {
+  const std::string pipe = temp / "piped.job";
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"stats", pipe}, {"jobconfig", pipe}, {"view", "all", pipe}, {"rows", "bad", pipe}}) {
+    SCOPED_TRACE(arguments[0]);
+    const Result result = RunCli(arguments);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ("tarnwick-cli: " + pipe +
+                  ": a job list cannot be read from a pipe: its .jcf and .txt are read from "
+                  "beside it\n",
+              result.err);
+  }
+}
+
+TEST_F(TarnwickCliTest, StandardInputThatCannotBeReadIsAFileError) {
+  FailingBuffer buffer;
+  std::istream in(&buffer);
+  const Result result = RunCli({"stats", "-"}, in);
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ("tarnwick-cli: -: standard input cannot be read\n", result.err);
 }
 
 TEST_F(TarnwickCliTest, UnreadableListsAreFileErrorsNamingPathAndReason) {
@@ -244,9 +341,23 @@ TEST_F(TarnwickCliTest, TheProgramPassesBytesAndExitStatusThrough) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   EXPECT_EQ(0, exitStatus("view duplicates " + list));
-  EXPECT_EQ("Phone;Country;Status;Line Type;Format National;Format International;Country;"
-            "Location\r\n555-1234;DE;DUPLICATE;;;;;",
-            ReadBytes(out));
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;"
+      "Location\r\n555-1234;DE;DUPLICATE;;;;;",
+      ReadBytes(out));
   EXPECT_EQ(1, exitStatus("stats " + (temp / "none")));
   EXPECT_EQ(2, exitStatus("view nothing " + list));
+}
+
+TEST_F(TarnwickCliTest, TheProgramReadsTheListFromStandardInputAsDash) {
+  const std::string program = TARNWICK_BINARY_DIR "/tarnwick-cli";
+  const std::string out = temp / "out.txt";
+  const std::string command = "cat " + list + " | " + program + " view duplicates - >" + out;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;"
+      "Location\r\n555-1234;DE;DUPLICATE;;;;;",
+      ReadBytes(out));
 }

@@ -15,24 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzFiles.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorListModel.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tarnwick-fuzz-XXXXXX";
-    const char* created = mkdtemp(pattern);
-    return std::string(created != nullptr ? created : "/tmp");
-  }();
-  return folder;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fuzzfiles::Folder;
+using fuzzfiles::WriteFile;
 
 using ShowCommand = void (ValidatorListModel::*)();
 constexpr ShowCommand kViews[] = {

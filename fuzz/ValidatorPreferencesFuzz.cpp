@@ -14,24 +14,14 @@
 #include <string_view>
 
 #include "FWException.h"
+#include "FuzzFiles.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tarnwick-fuzz-XXXXXX";
-    const char* created = mkdtemp(pattern);
-    return std::string(created != nullptr ? created : "/tmp");
-  }();
-  return folder;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fuzzfiles::Folder;
+using fuzzfiles::WriteFile;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -46,6 +46,12 @@ void RegisterImages() {
   AddAlias("ProductSmallLogo", "validator32x32");
 }
 
+// The folder the file dialogs start in: that of the last list, whose full
+// path the preferences keep (GTK's chooser cannot start at a file).
+std::string LastListFolder(const std::string& filePath) {
+  return FWFile::DirectoryPart(filePath, FWFile::Separator);
+}
+
 // The name of a view in the save dialog's title.
 const char* ViewName(int id) {
   switch (id) {
@@ -200,7 +206,7 @@ void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
 void MainWindow::OnLoadList(wxCommandEvent&) {
   Preferences& preferences = Preferences::Instance();
   wxFileDialog dialog(nullptr, "Load Address List",
-                      FromUtf8(preferences.Current().GetFilePath()), wxString(),
+                      FromUtf8(LastListFolder(preferences.Current().GetFilePath())), wxString(),
                       "Text file|*.txt|CSV file|*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                       wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
@@ -237,7 +243,7 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
                               ? "CSV file|*.csv"
                               : "Text file|*.txt";
   const std::string& text = table->GetViewText();
-  wxFileDialog dialog(nullptr, title, FromUtf8(filePath), wxString(), filter,
+  wxFileDialog dialog(nullptr, title, FromUtf8(LastListFolder(filePath)), wxString(), filter,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;

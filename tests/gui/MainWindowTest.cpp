@@ -599,6 +599,8 @@ TEST(MainWindow, SaveDialogNamesTheViewAndFiltersByTheListsExtension) {
     EXPECT_EQ(seen.wildcard, c.filter);
     EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
               wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // It starts in the folder of the list.
+    EXPECT_EQ(seen.directory, wxString::FromUTF8(folder.Path() + "/"));
     // Cancelled: nothing written.
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{c.listName});
   }

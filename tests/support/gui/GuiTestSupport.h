@@ -74,6 +74,7 @@ struct DialogSeen {
   wxString title;              // the file dialog's message, the message box's caption
   wxString message;            // the message box's text
   wxString wildcard;           // the file dialog's filter
+  wxString directory;          // the folder the file dialog starts in
   long style = 0;              // the file dialog's or the message box's style
   wxWindow* parent = nullptr;  // the message box's parent
 };
@@ -108,6 +109,7 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
       ++seen->count;
       seen->title = dialog->GetMessage();
       seen->wildcard = dialog->GetWildcard();
+      seen->directory = dialog->GetDirectory();
       seen->style = dialog->GetWindowStyle();
     }
     if (answer == wxID_OK) ChoosePath(dialog, path);

@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:?build directory}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli="$build/tarnwick-cli"
-anchor="$root/../shared/bench/dedupe_anchor.py"
+baseline="$root/bench/dedupe_baseline.py"
 work="$build/bench-lists"
 mkdir -p "$work"
 
@@ -61,12 +61,8 @@ report "printf \"tarnwick-cli stats: %6.2f s wall, %7.1f MB peak (%.1f x the fil
 report "printf \"scaling: 100,000 lines %.2f s, 1,000,000 lines %.2f s (%.1f x the time for 10 x the lines)\\n\", \
   $cli_small_wall, $cli_wall, $cli_wall / ($cli_small_wall > 0 ? $cli_small_wall : 0.01)"
 
-if [ -f "$anchor" ]; then
-  measured=$(best_of_three python3 "$anchor" "$big")
-  read -r py_wall py_peak <<<"$measured"
-  report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"
-  report "printf \"ratio: tarnwick-cli is %.1f x faster than the baseline\\n\", \
-    $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
-else
-  echo "baseline $anchor not found: side-by-side comparison skipped"
-fi
+measured=$(best_of_three python3 "$baseline" "$big")
+read -r py_wall py_peak <<<"$measured"
+report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"
+report "printf \"ratio: tarnwick-cli is %.1f x faster than the baseline\\n\", \
+  $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"

@@ -3,13 +3,14 @@
 #   make test  installs what is missing, builds, and runs every test twice:
 #              the normal build (warnings are errors), then under
 #              AddressSanitizer + UndefinedBehaviorSanitizer
-# Also: make bench (benchmarks), make fuzz [FUZZ_SECONDS=600] (fuzz targets).
+# Also: make bench (benchmarks), make fuzz [FUZZ_SECONDS=600] (fuzz targets),
+# make package (the Debian package build-package/tarnwick_*.deb).
 
 JOBS ?= $(shell nproc)
 CMAKE_QUIET = -Wno-dev --log-level=WARNING
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build run test test-normal test-sanitize test-threads bench fuzz clean
+.PHONY: all deps build run test test-normal test-sanitize test-threads bench fuzz package clean
 
 all: build
 
@@ -57,5 +58,13 @@ fuzz: deps
 	@cmake --build build-fuzz -j$(JOBS)
 	@scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
+# A Release build in its own folder, packaged by CPack, then shown and checked.
+package: deps
+	@cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF $(CMAKE_QUIET)
+	@cmake --build build-package -j$(JOBS)
+	@rm -f build-package/tarnwick_*.deb
+	@cd build-package && cpack -G DEB
+	@scripts/check-package.sh build-package
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-package

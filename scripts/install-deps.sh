@@ -7,9 +7,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libwxgtk3.2-dev libssl-dev zlib1g-dev unicode-data
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libphonenumber-dev
   python3 openssl tinyproxy time
   xvfb xauth imagemagick xdotool librsvg2-bin
+  desktop-file-utils appstream man-db groff-base bash-completion dpkg-dev
 )
 
 missing=()

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
 
+#include "FWException.h"
 #include "FWFile.h"
+#include "FWPlatform.h"
 #include "ValidatorCountries.h"
+#include "ValidatorParallel.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -42,10 +46,10 @@ HeaderGroup HeaderGroupOf(const std::string& key) {
   return HeaderGroup::None;
 }
 
-// Remembers the entries read so far, for the duplicate test: an open-addressing
-// set of record indexes, hashed by the records' SHA-1 keys. Each slot keeps
-// more bits of the key beside the index, so that the records themselves are
-// only looked at for likely matches.
+// The entries of one partition of a list, for the duplicate test: an
+// open-addressing set of record indexes, hashed by the records' SHA-1 keys.
+// Each slot keeps more bits of the key beside the index, so that the records
+// themselves are only looked at for likely matches.
 class EntrySet {
  public:
   explicit EntrySet(size_t records) {
@@ -54,15 +58,11 @@ class EntrySet {
     slots.assign(capacity, Slot{kEmpty, 0});
   }
 
-  // Starts fetching the slot where a record's entry goes.
-  void Prefetch(const ValidatorPhoneNumber& record) const {
-    __builtin_prefetch(&slots[Hash(record) & (slots.size() - 1)]);
-  }
-
   // Adds the record at index; false when an earlier record has the same entry.
   bool Insert(const ValidatorListLayout::Records& records, uint32_t index) {
     const ValidatorPhoneNumber& record = records[index];
-    const uint64_t hash = Hash(record);
+    uint64_t hash = 0;
+    std::memcpy(&hash, record.key.data(), sizeof hash);
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -75,20 +75,21 @@ class EntrySet {
     }
   }
 
- private:
-  static uint64_t Hash(const ValidatorPhoneNumber& record) {
-    uint64_t hash = 0;
-    std::memcpy(&hash, record.key.data(), sizeof hash);
-    return hash;
-  }
-
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+ private:
   struct Slot {
     uint32_t index;
     uint32_t tag;
   };
   std::vector<Slot> slots;
 };
+
+// Records with the same entry have the same key, so a byte of the key that
+// the set's hash does not use splits a list into partitions that are tested
+// for repeats each on its own.
+constexpr size_t kPartitions = 64;
+size_t PartitionOf(const ValidatorPhoneNumber& record) { return record.key[8] % kPartitions; }
 
 // The country codes of the country texts of one list: texts repeat throughout
 // a list, so each distinct one is normalised once.
@@ -126,8 +127,10 @@ std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t co
 // the line break.
 class CsvWriter {
  public:
-  CsvWriter(std::string& out, char separator, std::string_view lineBreak)
-      : out(out), separator(separator), lineBreak(lineBreak) {}
+  // continues: the text goes after lines written elsewhere, so that its first
+  // line, too, starts with a line break.
+  CsvWriter(std::string& out, char separator, std::string_view lineBreak, bool continues)
+      : out(out), separator(separator), lineBreak(lineBreak), lines(continues ? 1 : 0) {}
 
   void BeginLine() {
     if (lines++ > 0) out.append(lineBreak);
@@ -152,7 +155,7 @@ class CsvWriter {
   std::string& out;
   char separator;
   std::string_view lineBreak;
-  size_t lines = 0;
+  size_t lines;
   size_t fieldsInLine = 0;
 };
 
@@ -160,7 +163,7 @@ class CsvWriter {
 
 ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLineBreaks) {
   ValidatorListText list;
-  list.byteCount = static_cast<uint32_t>(bytes.size());
+  list.byteCount = bytes.size();
   list.encoding = FWStringUtils::DetectEncoding(bytes);
   if (list.encoding.width == 1) {
     // An 8-bit text is taken as it is, after a UTF-8 byte-order mark (which is
@@ -172,19 +175,60 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
   }
   if (normalizeLineBreaks) ValidatorText::NormalizeLineBreaksInPlace(list.text);
   list.charCount = FWStringUtils::Utf16Length(list.text);
-  list.lineEnds = ValidatorText::LineEnds(list.text);
+  list.quotes = ValidatorText::HasQuote(list.text);
+
+  size_t lines = 0;
+  size_t kept = 0;  // the lines up to the last one that is not empty
+  for (size_t start = 0; start < list.text.size();) {
+    if (lines % kLinesPerBlock == 0) list.blockStarts.push_back(start);
+    const size_t end = ValidatorText::LineEnd(list.text, start, list.quotes);
+    ++lines;
+    if (end > start) kept = lines;
+    // An LF as the very last byte ends one more, empty, line, which is dropped.
+    start = end + 1;
+  }
+  list.lineCount = kept;
+  list.blockStarts.resize((kept + kLinesPerBlock - 1) / kLinesPerBlock);
   return list;
 }
 
+std::string_view ValidatorListText::Line(size_t i) const {
+  ValidatorLineCursor cursor(*this, i);
+  return cursor.Next();
+}
+
+ValidatorLineCursor::ValidatorLineCursor(const ValidatorListText& list, size_t line)
+    : list(list), line(0), position(0) {
+  SkipTo(line);
+}
+
+std::string_view ValidatorLineCursor::Next() {
+  const size_t end = ValidatorText::LineEnd(list.text, position, list.quotes);
+  const std::string_view current(list.text.data() + position, end - position);
+  position = end + 1;
+  ++line;
+  return current;
+}
+
+void ValidatorLineCursor::SkipTo(size_t target) {
+  const size_t block = target / ValidatorListText::kLinesPerBlock;
+  if (block < list.blockStarts.size() && block * ValidatorListText::kLinesPerBlock > line) {
+    line = block * ValidatorListText::kLinesPerBlock;
+    position = list.blockStarts[block];
+  }
+  while (line < target) Next();
+}
+
 std::string ValidatorListLayout::ReadListFile(const std::string& path) {
-  // As FWStream::ReadAll(false) reads, into a string that has room for the
-  // whole file, so that a big list is not copied while it is read.
+  // As FWStream::ReadAll(false) reads, into a string with room for the whole
+  // file and one byte more, which the end of the file is read into: a big
+  // list is read in one go and not copied.
   std::string bytes;
   FWNotification ignored;
   FWFileStatus status;
-  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile &&
-      status.size < FWStream::kAll) {
-    bytes.reserve(status.size);
+  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile) {
+    bytes.reserve(status.size + 1);
+    FWPlatform::AdviseHugePages(bytes.data(), status.size);
   }
   FWFile file(path, ModeRead, true);
   if (!file.Read(bytes, FWStream::kAll, FWStream::kAll)) return {};
@@ -227,7 +271,7 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
     fileType = "text/plain";
   }
 
-  lineCount = static_cast<int32_t>(lines);
+  lineCount = static_cast<int64_t>(lines);
   DetectSeparator(list, lines);
 
   analysed = true;
@@ -238,23 +282,39 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
 }
 
 void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
-  // A candidate is rejected as soon as one line splits into another number of
-  // fields than the first line; one that splits the first line into fewer
-  // than 2 fields cannot be chosen and is not tried further.
   separator = 0;
-  if (lines == 0) return;
   for (char candidate : kSeparatorCandidates) {
-    const size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
-    bool same = expected >= 2;
-    for (size_t i = 1; same && i < lines; ++i) {
-      same = ValidatorText::CountFields(list.Line(i), candidate) == expected;
-    }
-    if (same) {
+    if (SplitsEveryLineAlike(list, lines, candidate)) {
       separator = candidate;
       fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
       return;
     }
   }
+}
+
+bool ValidatorListLayout::SplitsEveryLineAlike(const ValidatorListText& list, size_t lines,
+                                               char candidate) const {
+  if (lines == 0) return false;
+  const size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
+  if (expected < 2) return false;
+  // Blocks of lines are checked in parallel; all stop at the first line that
+  // splits otherwise.
+  std::atomic<bool> same{true};
+  const size_t blocks = (lines + ValidatorListText::kLinesPerBlock - 1) /
+                        ValidatorListText::kLinesPerBlock;
+  ValidatorParallel::For(blocks, ValidatorParallel::Workers(blocks, threads),
+                         [&](size_t block, size_t) {
+                           const size_t begin = block * ValidatorListText::kLinesPerBlock;
+                           const size_t end =
+                               std::min(lines, begin + ValidatorListText::kLinesPerBlock);
+                           ValidatorLineCursor cursor(list, begin);
+                           for (size_t line = begin; line < end && same; ++line) {
+                             if (ValidatorText::CountFields(cursor.Next(), candidate) != expected) {
+                               same = false;
+                             }
+                           }
+                         });
+  return same;
 }
 
 void ValidatorListLayout::DetectHeader(std::string_view firstLine) {
@@ -298,51 +358,106 @@ void ValidatorListLayout::ReadNumbers(const std::string& path, Records& records)
 void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records& records) {
   byteCount = list.byteCount;
   charCount = list.charCount;
-  lineCount = static_cast<int32_t>(list.LineCount());
-  const size_t first = header && list.LineCount() > 0 ? 1 : 0;
-  const uint32_t count = static_cast<uint32_t>(list.LineCount() - first);
-  // Existing records are reused; new ones are made as their lines are read,
-  // so that the memory of a big list is written once.
+  lineCount = static_cast<int64_t>(list.LineCount());
+  const size_t lines = list.LineCount();
+  const size_t first = header && lines > 0 ? 1 : 0;
+  const size_t count = lines - first;
+  if (count >= EntrySet::kEmpty) {
+    FW_THROW(FWESizeExceeded, Format("%zu data lines", count));
+  }
+  // Every record is made first, so that threads can fill their own; existing
+  // records are reused. Fresh memory is asked to come in huge pages, which
+  // makes its first touch much cheaper.
   if (records.size() > count) records.resize(count);
-  records.reserve(count);
+  if (records.capacity() < count) {
+    records.reserve(count);
+    FWPlatform::AdviseHugePages(records.data(), count * sizeof(ValidatorPhoneNumber));
+  }
+  records.resize(count);
+
   // Only the fields up to the last column read are split off.
   const size_t fieldsRead =
       static_cast<size_t>(std::max({phoneColumn, countryCodeColumn, localeColumn, -1}) + 1);
-
-  // The duplicate test of each record runs a few records behind its reading,
-  // so that the memory it needs is fetched meanwhile; records still enter the
-  // set in list order.
-  constexpr uint32_t kLookahead = 16;
-  EntrySet entries(count);
-  auto markRepeat = [&records, &entries](uint32_t index) {
-    if (!entries.Insert(records, index)) {
-      records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
-    }
+  struct WorkerState {
+    CountryCodes countryCodes;
+    std::vector<std::string_view> fields;
+    std::string numberField;
+    std::string countryField;
+    std::string localeField;
   };
-  CountryCodes countryCodes;
-  std::vector<std::string_view> fields;
-  std::string numberField;
-  std::string countryField;
-  std::string localeField;
-  for (uint32_t index = 0; index < count; ++index) {
-    std::string_view line = list.Line(first + index);
-    if (index == records.size()) records.emplace_back();
-    ValidatorPhoneNumber& record = records[index];
-    if (separator == 0) {
-      record.InitNormalized(mode, line, countryCodes.For(countryCode), locale);
-    } else {
-      ValidatorText::SplitFields(line, separator, fields, fieldsRead);
+  const size_t blocks = (lines + ValidatorListText::kLinesPerBlock - 1) /
+                        ValidatorListText::kLinesPerBlock;
+  std::vector<WorkerState> states(ValidatorParallel::Workers(blocks, threads));
+  ValidatorParallel::For(blocks, states.size(), [&](size_t block, size_t worker) {
+    WorkerState& state = states[worker];
+    const size_t begin = std::max(first, block * ValidatorListText::kLinesPerBlock);
+    const size_t end = std::min(lines, (block + 1) * ValidatorListText::kLinesPerBlock);
+    ValidatorLineCursor cursor(list, begin);
+    for (size_t line = begin; line < end; ++line) {
+      const std::string_view text = cursor.Next();
+      ValidatorPhoneNumber& record = records[line - first];
+      if (separator == 0) {
+        record.InitNormalized(mode, text, state.countryCodes.For(countryCode), locale);
+        continue;
+      }
+      ValidatorText::SplitFields(text, separator, state.fields, fieldsRead);
       record.InitNormalized(
-          mode, FieldOr(fields, phoneColumn, numberField, {}),
-          countryCodes.For(FieldOr(fields, countryCodeColumn, countryField, countryCode)),
-          FieldOr(fields, localeColumn, localeField, locale));
+          mode, FieldOr(state.fields, phoneColumn, state.numberField, {}),
+          state.countryCodes.For(
+              FieldOr(state.fields, countryCodeColumn, state.countryField, countryCode)),
+          FieldOr(state.fields, localeColumn, state.localeField, locale));
     }
-    entries.Prefetch(record);
-    if (index >= kLookahead) markRepeat(index - kLookahead);
+  });
+  MarkRepeats(records);
+}
+
+void ValidatorListLayout::MarkRepeats(Records& records) const {
+  // The record indexes are grouped by partition, in list order within each,
+  // by a counting sort over chunks of records; then each partition marks its
+  // repeats with a set of its own, small enough to stay in the cache. Every
+  // record is compared with the earlier records of its partition, which are
+  // all the earlier records that can have its entry, so the marks are those
+  // of one pass over the list in order.
+  constexpr size_t kChunk = 1 << 16;
+  const size_t count = records.size();
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  const size_t workers = ValidatorParallel::Workers(chunks, threads);
+  std::vector<size_t> offsets(chunks * kPartitions);  // per chunk and partition
+  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
+    const size_t end = std::min(count, (chunk + 1) * kChunk);
+    for (size_t i = chunk * kChunk; i < end; ++i) ++offsets[chunk * kPartitions + PartitionOf(records[i])];
+  });
+  std::vector<size_t> partitionStarts(kPartitions + 1);
+  size_t position = 0;
+  for (size_t partition = 0; partition < kPartitions; ++partition) {
+    partitionStarts[partition] = position;
+    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+      const size_t size = offsets[chunk * kPartitions + partition];
+      offsets[chunk * kPartitions + partition] = position;
+      position += size;
+    }
   }
-  for (uint32_t index = count > kLookahead ? count - kLookahead : 0; index < count; ++index) {
-    markRepeat(index);
-  }
+  partitionStarts[kPartitions] = position;
+
+  std::vector<uint32_t> order(count);
+  FWPlatform::AdviseHugePages(order.data(), count * sizeof(uint32_t));
+  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
+    const size_t end = std::min(count, (chunk + 1) * kChunk);
+    for (size_t i = chunk * kChunk; i < end; ++i) {
+      order[offsets[chunk * kPartitions + PartitionOf(records[i])]++] = static_cast<uint32_t>(i);
+    }
+  });
+  ValidatorParallel::For(kPartitions, ValidatorParallel::Workers(count > kChunk ? kPartitions : 1, threads),
+                         [&](size_t partition, size_t) {
+    const size_t begin = partitionStarts[partition];
+    const size_t end = partitionStarts[partition + 1];
+    EntrySet entries(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+      if (!entries.Insert(records, order[i])) {
+        records[order[i]].status = ValidatorPhoneNumber::kStatusDuplicate;
+      }
+    }
+  });
 }
 
 std::string ValidatorListLayout::JobConfiguration() const {
@@ -360,9 +475,9 @@ std::string ValidatorListLayout::JobConfiguration() const {
     text += "LineBreak=\"Mac\"\n";
   }
   text += header ? "Header=\"true\"\n" : "Header=\"false\"\n";
-  text += Format("ByteCount=\"%d\"\n", static_cast<int>(byteCount));
-  text += Format("CharCount=\"%d\"\n", static_cast<int>(charCount));
-  text += Format("LineCount=\"%d\"\n", lineCount);
+  text += Format("ByteCount=\"%llu\"\n", static_cast<unsigned long long>(byteCount));
+  text += Format("CharCount=\"%llu\"\n", static_cast<unsigned long long>(charCount));
+  text += Format("LineCount=\"%lld\"\n", static_cast<long long>(lineCount));
   text += countryCode.empty() ? "#CountryCode=\"US\"\n" : "CountryCode=\"" + countryCode + "\"\n";
   text += locale.empty() ? "#Locale=\"en\"\n" : "Locale=\"" + locale + "\"\n";
   text += mode.empty() ? "#Mode=\"e\"\n" : "Mode=\"" + mode + "\"\n";
@@ -455,52 +570,68 @@ std::string ValidatorListLayout::ViewText(const Records& records, const std::vec
 
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
                                               const std::vector<uint32_t>& rows) {
+  std::vector<std::string> parts = ViewTextPartsFrom(list, records, rows);
+  return ValidatorText::Join(parts);
+}
+
+std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(const ValidatorListText& list,
+                                                                const Records& records,
+                                                                const std::vector<uint32_t>& rows) {
   byteCount = list.byteCount;
   charCount = list.charCount;
-  lineCount = static_cast<int32_t>(list.LineCount());
+  lineCount = static_cast<int64_t>(list.LineCount());
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return {};
 
-  // Room for the lines of the view and their result columns, so that the text
-  // of a big view is not copied while it grows; only quoting adds to it.
-  size_t capacity = header ? list.Line(0).size() + 80 : 0;
-  for (uint32_t row : rows) {
-    if (row >= records.size()) continue;
-    capacity += list.Line(first + row).size() + lineBreak.size() + kResultLabels.size() +
-                ValidatorPhoneNumber::StatusName(records[row].status).size();
-  }
-  std::string out;
-  out.reserve(capacity);
-
+  // The header line is the first part; then threads write the rows in
+  // parts of their own, which follow it in order.
+  constexpr size_t kRowsPerPart = 1 << 16;
+  const size_t rowParts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
+  std::vector<std::string> parts(1 + rowParts);
   const char outputSeparator = separator != 0 ? separator : ',';
-  CsvWriter writer(out, outputSeparator, lineBreak);
   if (header) {
     std::string_view line = list.Line(0);
     FWStringUtils::StringList fields = separator != 0
                                            ? FWStringUtils::SplitQuoted(line, separator)
                                            : FWStringUtils::StringList{std::string(line)};
+    CsvWriter writer(parts[0], outputSeparator, lineBreak, false);
     writer.BeginLine();
     for (const std::string& field : fields) writer.Field(field);
     for (std::string_view label : kResultLabels) writer.Field(label);
   }
-  std::vector<std::string_view> fields;
-  std::string unquoted;
-  for (uint32_t row : rows) {
-    if (row >= records.size()) continue;
-    std::string_view line = list.Line(first + row);
-    writer.BeginLine();
-    if (separator == 0) {
-      writer.Field(ValidatorText::UnquoteField(line, unquoted));
-    } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
-      writer.PlainFields(line);
-    } else {
-      ValidatorText::SplitFields(line, separator, fields);
-      for (std::string_view field : fields) {
-        writer.Field(ValidatorText::UnquoteField(field, unquoted));
+  const size_t averageLine = list.text.size() / std::max<size_t>(1, list.LineCount()) + 1;
+  ValidatorParallel::For(rowParts, ValidatorParallel::Workers(rowParts, threads), [&](size_t part,
+                                                                                      size_t) {
+    const size_t begin = part * kRowsPerPart;
+    const size_t end = std::min(rows.size(), begin + kRowsPerPart);
+    std::string& text = parts[1 + part];
+    // Room for lines of the average length with their result columns; only
+    // quoting and longer lines add to it.
+    text.reserve((end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10));
+    FWPlatform::AdviseHugePages(text.data(), text.capacity());
+    CsvWriter writer(text, outputSeparator, lineBreak, header || begin > 0);
+    std::vector<std::string_view> fields;
+    std::string unquoted;
+    ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
+    for (size_t i = begin; i < end; ++i) {
+      const uint32_t row = rows[i];
+      if (row >= records.size()) continue;
+      cursor.SkipTo(first + row);
+      const std::string_view line = cursor.Next();
+      writer.BeginLine();
+      if (separator == 0) {
+        writer.Field(ValidatorText::UnquoteField(line, unquoted));
+      } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
+        writer.PlainFields(line);
+      } else {
+        ValidatorText::SplitFields(line, separator, fields);
+        for (std::string_view field : fields) {
+          writer.Field(ValidatorText::UnquoteField(field, unquoted));
+        }
       }
+      writer.Field(ValidatorPhoneNumber::StatusName(records[row].status));
+      writer.EmptyFields(kEmptyResultColumns);
     }
-    writer.Field(ValidatorPhoneNumber::StatusName(records[row].status));
-    writer.EmptyFields(kEmptyResultColumns);
-  }
-  return out;
+  });
+  return parts;
 }

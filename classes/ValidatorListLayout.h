@@ -21,23 +21,48 @@
 // The text of a list file as the list operations see it: decoded to UTF-8
 // (an 8-bit text that is not UTF-8 keeps its bytes), with CR LF and lone CR
 // turned into LF unless the list's line break is LF, and split into lines at
-// every LF outside double quotes, without the empty lines at the end.
+// every LF outside double quotes, without the empty lines at the end. Counts
+// and positions are 64-bit: a list may be larger than 4 GiB.
 struct ValidatorListText {
-  uint32_t byteCount = 0;                // size of the file as read
-  uint32_t charCount = 0;                // UTF-16 length of the text; 0 when it is not valid UTF-8
+  // Lines are found by walking from the start of their block.
+  static constexpr size_t kLinesPerBlock = 1024;
+
+  uint64_t byteCount = 0;                // size of the file as read
+  uint64_t charCount = 0;                // UTF-16 length of the text; 0 when it is not valid UTF-8
   FWStringUtils::TextEncoding encoding;  // as detected from the bytes
   std::string text;
-  std::vector<size_t> lineEnds;  // see ValidatorText::LineEnds
+  uint64_t lineCount = 0;
+  bool quotes = false;  // the text holds a double quote
+  // Where lines 0, kLinesPerBlock, 2 * kLinesPerBlock ... start: a list of a
+  // million lines needs no index entry per line.
+  std::vector<size_t> blockStarts;
 
   // Decodes the bytes of a list file, normalising its line breaks when asked.
   static ValidatorListText Decode(std::string bytes, bool normalizeLineBreaks);
 
-  size_t LineCount() const { return lineEnds.size(); }
-  // Line i, with its quotes, without its LF; i < LineCount().
-  std::string_view Line(size_t i) const {
-    size_t start = i == 0 ? 0 : lineEnds[i - 1] + 1;
-    return std::string_view(text).substr(start, lineEnds[i] - start);
-  }
+  size_t LineCount() const { return lineCount; }
+  // Line i, with its quotes, without its LF; i < LineCount(). For single
+  // lines: ValidatorLineCursor goes through many.
+  std::string_view Line(size_t i) const;
+};
+
+// Goes through the lines of a list text in order.
+class ValidatorLineCursor {
+ public:
+  // At line `line`, at most LineCount().
+  ValidatorLineCursor(const ValidatorListText& list, size_t line);
+
+  size_t LineNumber() const { return line; }
+  // The current line; then the cursor is at the next one. Not at the end.
+  std::string_view Next();
+  // Moves forward to line target, at most LineCount(), from the nearest
+  // block start when that is closer.
+  void SkipTo(size_t target);
+
+ private:
+  const ValidatorListText& list;
+  size_t line;
+  size_t position;  // where line starts in the text
 };
 
 class ValidatorListLayout {
@@ -48,9 +73,9 @@ class ValidatorListLayout {
   int32_t phoneColumn = -1;
   int32_t countryCodeColumn = -1;
   int32_t localeColumn = -1;
-  uint32_t byteCount = 0;
-  uint32_t charCount = 0;   // UTF-16 length of the decoded text; 0 when not valid UTF-8
-  int32_t lineCount = 0;    // lines without the empty ones at the end
+  uint64_t byteCount = 0;
+  uint64_t charCount = 0;   // UTF-16 length of the decoded text; 0 when not valid UTF-8
+  int64_t lineCount = 0;    // lines without the empty ones at the end
   std::string countryCode;  // list defaults, set only by a job configuration
   std::string fileType;     // content type, such as "text/csv; charset=utf-8"
   std::string lineBreak;    // "\n", "\r\n" or "\r"
@@ -59,6 +84,9 @@ class ValidatorListLayout {
   bool analysed = false;  // filled by Analyze or LoadJobConfiguration
   bool header = false;    // the first line names columns
   char separator = 0;     // 0: one field per line
+  // Threads that read a list's lines (0: the machine's cores); the result is
+  // the same for any number.
+  size_t threads = 0;
 
   // Works out the layout of the list file at path (UTF-8). An unreadable file
   // is analysed as an empty one.
@@ -66,7 +94,9 @@ class ValidatorListLayout {
 
   // Reads the list file with this layout into records, one per data line in
   // file order, marking every repeat of an earlier entry DUPLICATE; updates
-  // byteCount, charCount and lineCount. Existing records are reused.
+  // byteCount, charCount and lineCount. Existing records are reused. Raises
+  // FWESizeExceeded for a list of 2^32 - 1 data lines or more, which a record
+  // index cannot count.
   void ReadNumbers(const std::string& path, Records& records);
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"
@@ -98,6 +128,12 @@ class ValidatorListLayout {
   void ReadNumbersFrom(const ValidatorListText& list, Records& records);
   std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
                            const std::vector<uint32_t>& rows);
+  // ViewTextFrom's text in parts, which joined in order give it; no parts
+  // when the text is empty for a list that no longer matches the records.
+  // A big view is built on several threads and saved without a joined copy.
+  std::vector<std::string> ViewTextPartsFrom(const ValidatorListText& list,
+                                             const Records& records,
+                                             const std::vector<uint32_t>& rows);
 
   // The whole file, or the empty text when it cannot be read.
   static std::string ReadListFile(const std::string& path);
@@ -108,5 +144,9 @@ class ValidatorListLayout {
 
  private:
   void DetectSeparator(const ValidatorListText& list, size_t lines);
+  // Whether every line of the list splits into as many fields at candidate
+  // as the first line, which splits into at least 2.
+  bool SplitsEveryLineAlike(const ValidatorListText& list, size_t lines, char candidate) const;
+  void MarkRepeats(Records& records) const;
   void DetectHeader(std::string_view firstLine);
 };

@@ -4,6 +4,7 @@
 
 #include "FWStringUtils.h"
 #include "ValidatorCountries.h"
+#include "ValidatorText.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void ValidatorListModel::LoadList(std::string bytes) {
   statisticsText.clear();
   viewRows.clear();
   viewText = std::string();
+  viewParts.clear();
   loadedList.reset();
 
   auto loaded = std::make_unique<LoadedList>();
@@ -89,6 +91,7 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
+  viewParts.clear();
   if (IsJobList()) {
     ValidatorListLayout layout;
     viewText = layout.ViewText(records, viewRows, filePath);
@@ -109,12 +112,25 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   loadedList = std::move(loaded);
 }
 
-const std::string& ValidatorListModel::ViewText() const {
-  if (loadedList != nullptr) {
-    viewText = loadedList->layout.ViewTextFrom(loadedList->list, records, viewRows);
-    loadedList.reset();
+void ValidatorListModel::BuildViewText() const {
+  if (loadedList == nullptr) return;
+  viewParts = loadedList->layout.ViewTextPartsFrom(loadedList->list, records, viewRows);
+  loadedList.reset();
+}
+
+const std::string& ValidatorListModel::GetViewText() const {
+  BuildViewText();
+  if (!viewParts.empty()) {
+    viewText = ValidatorText::Join(viewParts);
+    viewParts.clear();
   }
   return viewText;
+}
+
+std::vector<std::string_view> ValidatorListModel::GetViewTextParts() const {
+  BuildViewText();
+  if (viewParts.empty()) return {viewText};
+  return std::vector<std::string_view>(viewParts.begin(), viewParts.end());
 }
 
 void ValidatorListModel::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
@@ -133,7 +149,12 @@ void ValidatorListModel::ShowNeedValidate() {
 
 std::vector<uint32_t> ValidatorListModel::CountMatches(
     const ValidatorPhoneNumberSelector& selector) const {
+  // Counted first, so that the indexes of a big view are not copied as the
+  // vector grows.
+  size_t count = 0;
+  for (const ValidatorPhoneNumber& record : records) count += selector(record) ? 1 : 0;
   std::vector<uint32_t> matches;
+  matches.reserve(count);
   for (size_t i = 0; i < records.size(); ++i) {
     if (selector(records[i])) matches.push_back(static_cast<uint32_t>(i));
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ValidatorListLayout.h"
@@ -48,7 +49,10 @@ class ValidatorListModel {
   const std::string& GetStatisticsText() const { return statisticsText; }
   // The text of the current view for saving; empty when the list file no
   // longer matches the records.
-  const std::string& GetViewText() const { return ViewText(); }
+  const std::string& GetViewText() const;
+  // The same text in parts, which written one after the other give it: a big
+  // view is saved without a joined copy. Valid until the view changes.
+  std::vector<std::string_view> GetViewTextParts() const;
   // Whether the view text was built from the list file as the records know
   // it. False when the file on disk no longer has the lines the records came
   // from (or a job list lost its configuration) at the moment the view was
@@ -86,8 +90,9 @@ class ValidatorListModel {
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
   void BuildStatistics(const std::string& jobConfiguration);
-  // The view text, built first when Load left it to be built.
-  const std::string& ViewText() const;
+  // Builds the view text, in parts, when Load or a view change left it to be
+  // built.
+  void BuildViewText() const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
 
@@ -95,6 +100,8 @@ class ValidatorListModel {
   std::string statisticsText;
   std::vector<uint32_t> viewRows;
   std::string filePath;
+  // The view text: in viewParts as built, in viewText once asked for whole.
+  mutable std::vector<std::string> viewParts;
   mutable std::string viewText;
   // The bytes given to LoadBytes, which take the place of the file.
   std::optional<std::string> heldBytes;

@@ -111,37 +111,47 @@ ValidatorPhoneNumber::ValidatorPhoneNumber(ValidatorPhoneNumber&& other) noexcep
 
 ValidatorPhoneNumber& ValidatorPhoneNumber::operator=(ValidatorPhoneNumber&& other) noexcept {
   if (this != &other) {
+    FreeTexts();
     key = other.key;
     status = other.status;
     express = other.express;
-    textsSize = std::exchange(other.textsSize, 0);
+    storage = other.storage;
     numberSize = std::exchange(other.numberSize, 0);
     localeSize = std::exchange(other.localeSize, 0);
-    inlineTexts = other.inlineTexts;
-    heapTexts = std::move(other.heapTexts);
+    inlineSize = std::exchange(other.inlineSize, 0);
   }
   return *this;
+}
+
+void ValidatorPhoneNumber::FreeTexts() {
+  if (inlineSize == kOnHeap) delete[] Heap().data;
+  inlineSize = 0;
 }
 
 void ValidatorPhoneNumber::StoreTexts(std::string_view number, std::string_view countryCode,
                                       std::string_view locale) {
   // The texts may come from this record itself, so they are joined before the
-  // old ones are replaced.
+  // old ones are freed.
   const size_t size = number.size() + countryCode.size() + locale.size();
-  std::unique_ptr<char[]> heap;
   std::array<char, kInlineBytes> joined;
   char* target = joined.data();
+  HeapTexts heap{nullptr, static_cast<uint32_t>(size)};
   if (size > kInlineBytes) {
-    heap = std::make_unique_for_overwrite<char[]>(size);
-    target = heap.get();
+    heap.data = new char[size];
+    target = heap.data;
   }
   for (std::string_view text : {number, countryCode, locale}) {
     if (!text.empty()) std::memcpy(target, text.data(), text.size());
     target += text.size();
   }
-  if (heap == nullptr) inlineTexts = joined;
-  heapTexts = std::move(heap);
-  textsSize = static_cast<uint32_t>(size);
+  FreeTexts();
+  if (heap.data != nullptr) {
+    std::memcpy(storage.data(), &heap, sizeof heap);
+    inlineSize = kOnHeap;
+  } else {
+    storage = joined;
+    inlineSize = static_cast<uint8_t>(size);
+  }
   numberSize = static_cast<uint8_t>(number.size());
   localeSize = static_cast<uint8_t>(locale.size());
 }

@@ -7,11 +7,12 @@
 // A plain value, held by value in the record list; no shared state except the
 // country maps that Init reads (see ValidatorCountries.h). Init may run on one
 // thread at a time per record; each thread keeps its own digest context.
-// Records are copyable values of 72 bytes for the common short texts.
+// Records are copyable values of 56 bytes; the texts of a line, which mostly
+// fit in 28 bytes, are kept in the record itself.
 
 #include <array>
+#include <cstring>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ enum class ValidatorStatusCategory : int {
   Valid = 4,
 };
 
-class ValidatorPhoneNumber {
+class alignas(8) ValidatorPhoneNumber {
  public:
   static constexpr int32_t kStatusUnknown = 100;
   static constexpr int32_t kStatusInternalError = 311;
@@ -45,20 +46,35 @@ class ValidatorPhoneNumber {
   // A moved-from record keeps its key and status and has empty texts.
   ValidatorPhoneNumber(ValidatorPhoneNumber&& other) noexcept;
   ValidatorPhoneNumber& operator=(ValidatorPhoneNumber&& other) noexcept;
-  ~ValidatorPhoneNumber() = default;
+  ~ValidatorPhoneNumber() { FreeTexts(); }
 
   Key key{};           // SHA-1 digest of mode, number, country code and locale
   int32_t status = 0;  // 0 until Init
+
+ private:
+  // Number, country code and locale are stored one after the other: in the
+  // record itself while they fit, which they mostly do, else in a block on
+  // the heap whose address and size take the place of the texts. The storage
+  // lies at offset 24, so that a heap address in it is 8-aligned, where leak
+  // checkers look for pointers.
+  static constexpr size_t kInlineBytes = 28;
+  std::array<char, kInlineBytes> storage{};
+
+ public:
   bool express = false;
 
   // The number as written, at most kMaxNumberBytes.
   std::string_view Number() const { return Texts().substr(0, numberSize); }
   // ISO 3166 alpha-2 code when known, else the country text as read.
   std::string_view CountryCode() const {
-    return Texts().substr(numberSize, textsSize - numberSize - localeSize);
+    const std::string_view texts = Texts();
+    return texts.substr(numberSize, texts.size() - numberSize - localeSize);
   }
   // The locale as read, at most kMaxLocaleBytes.
-  std::string_view Locale() const { return Texts().substr(textsSize - localeSize); }
+  std::string_view Locale() const {
+    const std::string_view texts = Texts();
+    return texts.substr(texts.size() - localeSize);
+  }
 
   // Fills the record from one data line: status UNKNOWN, the number and locale
   // truncated, the country code normalised, the key computed. The duplicate
@@ -86,18 +102,26 @@ class ValidatorPhoneNumber {
   static ValidatorStatusCategory StatusCategory(int32_t status);
 
  private:
-  // Number, country code and locale are stored one after the other: in the
-  // record itself while they fit, which they mostly do, else on the heap.
-  static constexpr size_t kInlineBytes = 32;
+  static constexpr uint8_t kOnHeap = 0xFF;  // inlineSize of texts on the heap
+  struct HeapTexts {
+    char* data;  // owned
+    uint32_t size;
+  };
 
+  HeapTexts Heap() const {
+    HeapTexts heap;
+    std::memcpy(&heap, storage.data(), sizeof heap);
+    return heap;
+  }
   std::string_view Texts() const {
-    return std::string_view(heapTexts != nullptr ? heapTexts.get() : inlineTexts.data(), textsSize);
+    if (inlineSize != kOnHeap) return std::string_view(storage.data(), inlineSize);
+    const HeapTexts heap = Heap();
+    return std::string_view(heap.data, heap.size);
   }
   void StoreTexts(std::string_view number, std::string_view countryCode, std::string_view locale);
+  void FreeTexts();
 
   uint8_t numberSize = 0;
   uint8_t localeSize = 0;
-  uint32_t textsSize = 0;
-  std::array<char, kInlineBytes> inlineTexts{};
-  std::unique_ptr<char[]> heapTexts;  // owned; null while the texts are inline
+  uint8_t inlineSize = 0;
 };

@@ -14,8 +14,6 @@ bool IsCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool HasQuote(std::string_view text) { return text.find(kQuote) != std::string_view::npos; }
-
 // HasQuote for the short texts of single lines and fields, where a plain loop
 // is cheaper than a library call.
 bool ShortTextHasQuote(std::string_view text) {
@@ -42,30 +40,19 @@ uint8_t NeedsQuotes(char c) {
 
 }  // namespace
 
-std::vector<size_t> LineEnds(std::string_view text) {
-  std::vector<size_t> ends;
-  const bool quotes = HasQuote(text);
-  size_t kept = 0;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = Find(text, '\n', start);
-    if (quotes) {
-      // An LF after an odd number of quotes in the line belongs to the line.
-      size_t count =
-          static_cast<size_t>(std::count(text.begin() + start, text.begin() + end, kQuote));
-      while (count % 2 != 0 && end < text.size()) {
-        size_t next = Find(text, '\n', end + 1);
-        count +=
-            static_cast<size_t>(std::count(text.begin() + end + 1, text.begin() + next, kQuote));
-        end = next;
-      }
-    }
-    ends.push_back(end);
-    if (end > start) kept = ends.size();
-    // An LF as the very last byte ends one more, empty, line, which is dropped.
-    start = end + 1;
+bool HasQuote(std::string_view text) { return text.find(kQuote) != std::string_view::npos; }
+
+size_t LineEnd(std::string_view text, size_t start, bool quotes) {
+  size_t end = Find(text, '\n', start);
+  if (!quotes) return end;
+  // An LF after an odd number of quotes in the line belongs to the line.
+  size_t count = static_cast<size_t>(std::count(text.begin() + start, text.begin() + end, kQuote));
+  while (count % 2 != 0 && end < text.size()) {
+    size_t next = Find(text, '\n', end + 1);
+    count += static_cast<size_t>(std::count(text.begin() + end + 1, text.begin() + next, kQuote));
+    end = next;
   }
-  ends.resize(kept);
-  return ends;
+  return end;
 }
 
 // A double quote is always counted as a quote, so a double quote used as the
@@ -150,6 +137,18 @@ void AppendCsvField(std::string& out, std::string_view field, char separator) {
     start = quote + 1;
   }
   out.push_back(kQuote);
+}
+
+std::string Join(std::vector<std::string>& parts) {
+  size_t size = 0;
+  for (const std::string& part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string& part : parts) {
+    text.append(part);
+    std::string().swap(part);
+  }
+  return text;
 }
 
 void NormalizeLineBreaksInPlace(std::string& text) {

@@ -14,12 +14,15 @@
 
 namespace ValidatorText {
 
-// The ends of the lines of a text as FWStringUtils::SplitQuoted(text, '\n')
-// splits it (an LF inside double quotes does not end a line; quotes are
-// kept), without the empty lines at the end: line i runs from the end of line
-// i - 1 plus one (0 for the first line) to ends[i], the position of its LF or
-// the end of the text.
-std::vector<size_t> LineEnds(std::string_view text);
+// The end of the line that starts at start, as FWStringUtils::SplitQuoted(text,
+// '\n') splits a text into lines (an LF inside double quotes does not end a
+// line; quotes are kept): the position of its LF, or the end of the text.
+// quotes: whether the text may hold a double quote at all; false makes the
+// search a plain one.
+size_t LineEnd(std::string_view text, size_t start, bool quotes);
+
+// Whether the text holds a double quote.
+bool HasQuote(std::string_view text);
 
 // The number of items of FWStringUtils::SplitQuoted(line, separator), for a
 // separator other than LF.
@@ -47,6 +50,10 @@ bool IsPlainCsvField(std::string_view field, char separator);
 // separator) gives the line itself, because apart from separators it holds no
 // double quote, control character or byte of 0x80 or more.
 bool IsPlainCsvLine(std::string_view line, char separator);
+
+// The parts joined in order into one text; each part is freed once copied,
+// so that a big text is not held twice over.
+std::string Join(std::vector<std::string>& parts);
 
 // FWStringUtils::NormalizeLineBreaks done in place: CR LF and lone CR become LF.
 void NormalizeLineBreaksInPlace(std::string& text);

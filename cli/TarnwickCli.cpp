@@ -161,7 +161,7 @@ void Load(ValidatorListModel& model, ListSource& source) {
   }
 }
 
-void Write(std::ostream& out, const std::string& text) {
+void Write(std::ostream& out, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -208,17 +208,21 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
     Write(out, model.GetStatisticsText());
     return kCliSuccess;
   }
-  (model.*ViewNamed(invocation.operands[0]))();
+  // A loaded list shows all its records already, from the bytes just read:
+  // the All view needs no second reading of the list.
+  const ViewCommand view = ViewNamed(invocation.operands[0]);
+  if (view != &ValidatorListModel::ShowAll) (model.*view)();
   if (command == "rows") {
     PrintRows(model, out);
     return kCliSuccess;
   }
+  const std::vector<std::string_view> parts = model.GetViewTextParts();
   if (!invocation.hasOutput || invocation.output == "-") {
-    Write(out, model.GetViewText());
+    for (std::string_view part : parts) Write(out, part);
     return kCliSuccess;
   }
   FWNotification error;
-  if (!FWFile::ReplaceContent(error, invocation.output, model.GetViewText())) {
+  if (!FWFile::ReplaceContent(error, invocation.output, parts)) {
     throw FileError(error.GetMessage());
   }
   return kCliSuccess;

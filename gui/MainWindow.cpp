@@ -242,7 +242,7 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   const wxString filter = FWFile::Extension(filePath, FWFile::Separator) == ".csv"
                               ? "CSV file|*.csv"
                               : "Text file|*.txt";
-  const std::string& text = table->GetViewText();
+  const std::vector<std::string_view> text = table->GetViewTextParts();
   wxFileDialog dialog(nullptr, title, FromUtf8(LastListFolder(filePath)), wxString(), filter,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                       "filedlg");

@@ -106,12 +106,17 @@ bool FWFile::Read(std::string& out, uint32_t count, uint32_t offset) {
   if (offset != kAll && !Seek(static_cast<int32_t>(offset), false)) return false;
   if (count == 0) return true;
 
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
-  for (uint32_t done = 0; done < count;) {
-    const size_t wanted = std::min(count - done, kChunkSize);
-    const size_t got = std::fread(buffer.get(), 1, wanted, handle);
-    out.append(buffer.get(), got);
-    done += static_cast<uint32_t>(got);
+  // Straight into out: into the room it has reserved, else a chunk at a time.
+  // kAll reads to the end, however large the file.
+  uint64_t left = count == kAll ? UINT64_MAX : count;
+  while (left > 0) {
+    const size_t room = out.capacity() - out.size();
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, room > 0 ? room : kChunkSize));
+    const size_t size = out.size();
+    out.resize(size + wanted);
+    const size_t got = std::fread(out.data() + size, 1, wanted, handle);
+    out.resize(size + got);
+    left -= got;
     if (got == wanted) continue;
     // Fewer bytes than asked for: the end of the file, or a failing device,
     // which must not pass for the end.
@@ -251,8 +256,13 @@ bool FWFile::Rename(FWNotification& error, const std::string& from, const std::s
 
 bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
                             const std::string& content) {
+  return ReplaceContent(error, path, std::vector<std::string_view>{content});
+}
+
+bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
+                            const std::vector<std::string_view>& parts) {
   FWPlatform::ReplaceStep step = FWPlatform::ReplaceStep::Open;
-  const FWPlatform::ErrorCode code = FWPlatform::ReplaceFileContent(path, content, step);
+  const FWPlatform::ErrorCode code = FWPlatform::ReplaceFileContent(path, parts, step);
   if (code == 0) return true;
   const std::string reason = FWPlatform::ErrorText(code);
   switch (step) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FWNotification.h"
 
@@ -102,6 +104,9 @@ class FWFile : public FWStream {
   //                       does not fit, "rename operation failed (<reason>)".
   static bool ReplaceContent(FWNotification& error, const std::string& path,
                              const std::string& content);
+  // The same with the content in parts, written one after the other.
+  static bool ReplaceContent(FWNotification& error, const std::string& path,
+                             const std::vector<std::string_view>& parts);
   // True when the path, or one of its folders, does not exist; a symbolic
   // link to nothing counts as missing.
   static bool IsMissing(const std::string& path);

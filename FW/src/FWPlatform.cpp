@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -264,7 +265,7 @@ ErrorCode ReplacementMode(const std::string& path, mode_t& mode) {
 }
 
 // Writes all of content to a descriptor, retrying short writes.
-ErrorCode WriteFully(int descriptor, const std::string& content) {
+ErrorCode WriteFully(int descriptor, std::string_view content) {
   size_t written = 0;
   while (written < content.size()) {
     const ssize_t result = write(descriptor, content.data() + written, content.size() - written);
@@ -279,7 +280,7 @@ ErrorCode WriteFully(int descriptor, const std::string& content) {
 
 }  // namespace
 
-ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
+ErrorCode ReplaceFileContent(const std::string& path, const std::vector<std::string_view>& parts,
                              ReplaceStep& step) {
   step = ReplaceStep::Open;
   if (!IsValidPath(path)) return EINVAL;
@@ -294,7 +295,9 @@ ErrorCode ReplaceFileContent(const std::string& path, const std::string& content
   if (descriptor < 0) return errno;
 
   step = ReplaceStep::Write;
-  code = WriteFully(descriptor, content);
+  for (std::string_view part : parts) {
+    if (code == 0) code = WriteFully(descriptor, part);
+  }
   if (code == 0) code = ResultOf(fchmod(descriptor, mode));
   if (code == 0) code = ResultOf(fsync(descriptor));
   if (close(descriptor) != 0 && code == 0) code = errno;
@@ -377,6 +380,18 @@ std::string FileSystemName(const std::string& path) {
 
 bool FileSystemStoresLocalTime(const std::string& name) {
   return name == "vfat" || name == "msdos" || name == "hpfs";
+}
+
+// ---- Memory ----
+
+void AdviseHugePages(void* start, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto address = reinterpret_cast<uintptr_t>(start);
+  const uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (address + size) & ~(kHugePage - 1);
+  if (start == nullptr || last <= first) return;
+  // Advice only: a system without transparent huge pages answers EINVAL.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // ---- Time zones ----

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace FWPlatform {
 
@@ -59,7 +61,8 @@ enum class ReplaceStep { Open, Write, Rename };
 // opening it for writing would refuse it. The new file keeps the permissions
 // of the one it replaces, or gets those of a new file under the umask. On
 // failure nothing is left behind and step names what failed.
-ErrorCode ReplaceFileContent(const std::string& path, const std::string& content,
+// The content may come in parts, written one after the other.
+ErrorCode ReplaceFileContent(const std::string& path, const std::vector<std::string_view>& parts,
                              ReplaceStep& step);
 bool SetCurrentFolder(const std::string& path);
 // The current folder; empty when the system cannot tell.
@@ -85,6 +88,14 @@ std::string ExecutablePath();
 std::string FileSystemName(const std::string& path);
 // True for the file systems that store local time rather than UTC.
 bool FileSystemStoresLocalTime(const std::string& name);
+
+// ---- Memory ----
+
+// Asks that the untouched memory of a big buffer come in huge pages where the
+// system offers them: a first touch then costs one fault per 2 MiB instead of
+// one per 4 KiB. Only whole huge pages inside the buffer are advised; a no-op
+// for small buffers and where the system declines.
+void AdviseHugePages(void* start, size_t size);
 
 // ---- Time zones ----
 

@@ -374,17 +374,17 @@ std::string DecodeText(std::string_view raw, const TextEncoding& encoding) {
 
 std::string ToUtf8(std::string_view raw) { return DecodeText(raw, DetectEncoding(raw)); }
 
-uint32_t Utf16Length(std::string_view text) {
+uint64_t Utf16Length(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
-  uint32_t units = 0;
+  uint64_t units = 0;
   while (p < end) {
     if (end - p >= 8) {
       // ASCII bytes count one unit each; skip them a word at a time.
       const uint64_t high = LoadWord(p) & kHighBits;
       const size_t ascii = high == 0 ? 8 : FirstMarkedByte(high);
       p += ascii;
-      units += static_cast<uint32_t>(ascii);
+      units += ascii;
       if (ascii == 8) continue;
     } else if (*p < 0x80) {
       ++p;

@@ -27,7 +27,7 @@ struct TextEncoding {
 TextEncoding DetectEncoding(std::string_view raw);
 std::string DecodeText(std::string_view raw, const TextEncoding& encoding);
 std::string ToUtf8(std::string_view raw);
-uint32_t Utf16Length(std::string_view text);
+uint64_t Utf16Length(std::string_view text);
 bool IsAscii(std::string_view text);
 // Strict conversion; only code page 65001 (UTF-8) is supported. Invalid input
 // gives an empty result.

@@ -234,5 +234,5 @@ TEST_F(ValidatorPhoneNumberTest, CopiesAndMovesKeepShortAndLongTexts) {
 TEST_F(ValidatorPhoneNumberTest, RecordStaysCompact) {
   // A record is held for every line of a list; a million-line list must fit
   // in memory several times over.
-  EXPECT_LE(sizeof(ValidatorPhoneNumber), 72u);
+  EXPECT_LE(sizeof(ValidatorPhoneNumber), 56u);
 }

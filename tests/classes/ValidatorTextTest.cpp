@@ -68,17 +68,19 @@ StringList ReferenceLines(const std::string& text) {
 
 }  // namespace
 
-TEST(ValidatorText, LineEndsMatchQuotedSplitWithoutTrailingEmptyLines) {
+TEST(ValidatorText, LineEndsMatchQuotedSplit) {
   for (const std::string& text : AllTexts()) {
     SCOPED_TRACE(testing::PrintToString(text));
     StringList got;
-    size_t start = 0;
-    for (size_t end : ValidatorText::LineEnds(text)) {
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = ValidatorText::LineEnd(text, start, ValidatorText::HasQuote(text));
       ASSERT_LE(start, end);
       ASSERT_LE(end, text.size());
       got.push_back(text.substr(start, end - start));
       start = end + 1;
     }
+    // The reference has no empty lines at the end.
+    while (!got.empty() && got.back().empty()) got.pop_back();
     EXPECT_EQ(ReferenceLines(text), got);
   }
 }

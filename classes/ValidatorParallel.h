@@ -1,0 +1,24 @@
+#pragma once
+// ValidatorParallel: runs the per-line work of big lists on the machine's
+// cores. The work is cut into numbered parts; callers arrange that the result
+// does not depend on which thread ran a part or in which order, so that a
+// list reads the same on one core as on many.
+
+#include <cstddef>
+#include <functional>
+
+namespace ValidatorParallel {
+
+// The number of threads that work on parts: threads (0 for the machine's
+// cores), but no more than there are parts, and at least 1.
+size_t Workers(size_t parts, size_t threads);
+
+// Runs work(part, worker) once for every part in [0, parts) on `workers`
+// threads, the calling thread being one of them; worker, below workers,
+// names the thread, so that each can keep state of its own. Parts are handed
+// out in ascending order as threads become free. When a part throws, the
+// parts not yet started are skipped and the first exception is rethrown once
+// every thread has stopped.
+void For(size_t parts, size_t workers, const std::function<void(size_t part, size_t worker)>& work);
+
+}  // namespace ValidatorParallel

@@ -61,8 +61,35 @@ report "printf \"tarnwick-cli stats: %6.2f s wall, %7.1f MB peak (%.1f x the fil
 report "printf \"scaling: 100,000 lines %.2f s, 1,000,000 lines %.2f s (%.1f x the time for 10 x the lines)\\n\", \
   $cli_small_wall, $cli_wall, $cli_wall / ($cli_small_wall > 0 ? $cli_small_wall : 0.01)"
 
+out="$work/view-all.csv"
+measured=$(best_of_three "$cli" view all "$big" -o "$out")
+read -r view_wall view_peak <<<"$measured"
+rm -f "$out"
+report "printf \"tarnwick-cli view all -o: %6.2f s wall, %7.1f MB peak (%.2f x stats)\\n\", \
+  $view_wall, $view_peak / 1024, $view_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
+
 measured=$(best_of_three python3 "$baseline" "$big")
 read -r py_wall py_peak <<<"$measured"
 report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"
-report "printf \"ratio: tarnwick-cli is %.1f x faster than the baseline\\n\", \
-  $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
+report "printf \"ratio: tarnwick-cli stats takes %.2f of the baseline's time (%.1f x faster)\\n\", \
+  $cli_wall / $py_wall, $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
+
+# With BENCH_BIG=1: the 1,000,000-line list's data lines 126 times under one
+# header, a list past 4 GiB, read once; its counts must be exact.
+if [ "${BENCH_BIG:-0}" = 1 ]; then
+  huge="$work/list-126000000.csv"
+  if [ ! -s "$huge" ]; then
+    { head -n 1 "$big"; for _ in $(seq 126); do tail -n +2 "$big"; done; } >"$huge"
+  fi
+  huge_size=$(stat -c %s "$huge")
+  stats="$work/huge-stats.txt"
+  time_report="$work/huge-time.txt"
+  /usr/bin/time -v "$cli" stats "$huge" >"$stats" 2>"$time_report"
+  huge_wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$time_report" |
+              awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+  huge_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$time_report")
+  report "printf \"big list: %s (%d bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
+  grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$stats"
+  report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines), %8.1f MB peak (%.2f x the file size)\\n\", \
+    $huge_wall, $huge_wall / ($cli_wall > 0 ? $cli_wall : 0.01), $huge_peak / 1024, $huge_peak * 1024 / $huge_size"
+fi

@@ -22,9 +22,9 @@ using FWStringUtils::Format;
 constexpr std::array<char, 3> kSeparatorCandidates = {',', ';', '\t'};
 constexpr std::array<std::string_view, 6> kResultLabels = {
     "Status", "Line Type", "Format National", "Format International", "Country", "Location"};
-// Columns written after the status; the online validation fills them, so
-// here they are always empty.
-constexpr size_t kEmptyResultColumns = kResultLabels.size() - 1;
+// Columns written after the status: the online validation fills them, and
+// the offline check for the numbers it finds valid; else they stay empty.
+constexpr size_t kResultTexts = kResultLabels.size() - 1;
 
 enum class HeaderGroup { None, Phone, Fax, Country, Locale };
 
@@ -58,11 +58,11 @@ class EntrySet {
     slots.assign(capacity, Slot{kEmpty, 0});
   }
 
-  // Adds the record at index; false when an earlier record has the same entry.
+  // Adds the record at index; false when an earlier record has the same key.
   bool Insert(const ValidatorListLayout::Records& records, uint32_t index) {
-    const ValidatorPhoneNumber& record = records[index];
+    const ValidatorPhoneNumber::Key& key = records[index].key;
     uint64_t hash = 0;
-    std::memcpy(&hash, record.key.data(), sizeof hash);
+    std::memcpy(&hash, key.data(), sizeof hash);
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -71,7 +71,7 @@ class EntrySet {
         entry = Slot{index, tag};
         return true;
       }
-      if (entry.tag == tag && records[entry.index].SameEntry(record)) return false;
+      if (entry.tag == tag && records[entry.index].key == key) return false;
     }
   }
 
@@ -85,11 +85,21 @@ class EntrySet {
   std::vector<Slot> slots;
 };
 
-// Records with the same entry have the same key, so a byte of the key that
-// the set's hash does not use splits a list into partitions that are tested
-// for repeats each on its own.
-constexpr size_t kPartitions = 64;
-size_t PartitionOf(const ValidatorPhoneNumber& record) { return record.key[8] % kPartitions; }
+// Records with the same key fall into the same partition, chosen by key bytes
+// that the set's hash does not use; each partition is tested for repeats on
+// its own. A list gets enough partitions for the set of each to stay in the
+// cache.
+size_t PartitionsFor(size_t records) {
+  size_t partitions = 64;
+  while (partitions < (size_t{1} << 16) && records / partitions > (size_t{1} << 15)) {
+    partitions *= 2;
+  }
+  return partitions;
+}
+size_t PartitionOf(const ValidatorPhoneNumber& record, size_t partitions) {
+  return (static_cast<size_t>(record.key[8]) | static_cast<size_t>(record.key[9]) << 8) &
+         (partitions - 1);
+}
 
 // The country codes of the country texts of one list: texts repeat throughout
 // a list, so each distinct one is normalised once.
@@ -174,22 +184,93 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
     list.text = FWStringUtils::DecodeText(bytes, list.encoding);
   }
   if (normalizeLineBreaks) ValidatorText::NormalizeLineBreaksInPlace(list.text);
-  list.charCount = FWStringUtils::Utf16Length(list.text);
-  list.quotes = ValidatorText::HasQuote(list.text);
-
-  size_t lines = 0;
-  size_t kept = 0;  // the lines up to the last one that is not empty
-  for (size_t start = 0; start < list.text.size();) {
-    if (lines % kLinesPerBlock == 0) list.blockStarts.push_back(start);
-    const size_t end = ValidatorText::LineEnd(list.text, start, list.quotes);
-    ++lines;
-    if (end > start) kept = lines;
-    // An LF as the very last byte ends one more, empty, line, which is dropped.
-    start = end + 1;
-  }
-  list.lineCount = kept;
-  list.blockStarts.resize((kept + kLinesPerBlock - 1) / kLinesPerBlock);
+  list.FindLines();
   return list;
+}
+
+uint64_t ValidatorListText::CharCount() const {
+  if (!charCount.has_value()) charCount = FWStringUtils::Utf16Length(text);
+  return *charCount;
+}
+
+// Calls found(position) for every LF in [begin, end) that ends a line, that
+// is, that follows an even number of double quotes in the text; odd says
+// whether the number before begin is odd, and is that after end on return.
+// Without quotes in the text every LF ends a line.
+template <typename Found>
+void ForEachLineBreak(std::string_view text, size_t begin, size_t end, bool quotes, bool& odd,
+                      Found found) {
+  for (size_t from = begin; from < end;) {
+    const void* hit = std::memchr(text.data() + from, '\n', end - from);
+    const size_t lf =
+        hit != nullptr ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : end;
+    if (quotes && std::count(text.begin() + from, text.begin() + lf, '"') % 2 != 0) odd = !odd;
+    if (lf == end) return;
+    if (!odd) found(lf);
+    from = lf + 1;
+  }
+}
+
+void ValidatorListText::FindLines() {
+  // The text is searched in pieces in parallel: with quotes in the text, the
+  // quotes of each piece are counted first, which tells whether an odd
+  // number comes before each piece; then the line breaks of each piece are
+  // counted, which numbers the lines that end in it; then the starts of the
+  // blocks are picked out.
+  constexpr size_t kPieceBytes = size_t{1} << 22;
+  const size_t pieces = std::max<size_t>(1, (text.size() + kPieceBytes - 1) / kPieceBytes);
+  const size_t workers = ValidatorParallel::Workers(pieces, 0);
+  auto pieceBegin = [this](size_t piece) { return std::min(text.size(), piece * kPieceBytes); };
+  auto pieceEnd = [this](size_t piece) { return std::min(text.size(), (piece + 1) * kPieceBytes); };
+
+  quotes = ValidatorText::HasQuote(text);
+  std::vector<uint8_t> oddBefore(pieces + 1, 0);
+  if (quotes) {
+    std::vector<size_t> pieceQuotes(pieces, 0);
+    ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
+      pieceQuotes[piece] = static_cast<size_t>(
+          std::count(text.begin() + pieceBegin(piece), text.begin() + pieceEnd(piece), '"'));
+    });
+    for (size_t piece = 0; piece < pieces; ++piece) {
+      oddBefore[piece + 1] = static_cast<uint8_t>((oddBefore[piece] + pieceQuotes[piece]) % 2);
+    }
+  }
+  std::vector<size_t> breaksBefore(pieces + 1, 0);
+  ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
+    bool odd = oddBefore[piece] != 0;
+    size_t breaks = 0;
+    ForEachLineBreak(text, pieceBegin(piece), pieceEnd(piece), quotes, odd,
+                     [&breaks](size_t) { ++breaks; });
+    breaksBefore[piece + 1] = breaks;
+  });
+  for (size_t piece = 0; piece < pieces; ++piece) breaksBefore[piece + 1] += breaksBefore[piece];
+
+  // Every line break ends a line; text after the last one is one more line.
+  // The empty lines at the end are dropped: with an odd number of quotes in
+  // the text its last line holds a quote; else the LFs the text ends with
+  // each end a line, all empty but the first, which is empty only when the
+  // text is nothing but LFs.
+  const size_t breaks = breaksBefore[pieces];
+  size_t trailingLFs = 0;
+  while (trailingLFs < text.size() && text[text.size() - 1 - trailingLFs] == '\n') ++trailingLFs;
+  if (oddBefore[pieces] != 0 || trailingLFs == 0) {
+    lineCount = breaks + (text.empty() ? 0 : 1);
+  } else {
+    lineCount = breaks - (trailingLFs == text.size() ? trailingLFs : trailingLFs - 1);
+  }
+
+  // Block j starts after the (j * kLinesPerBlock)-th line break.
+  blockStarts.assign((lineCount + kLinesPerBlock - 1) / kLinesPerBlock, 0);
+  ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
+    bool odd = oddBefore[piece] != 0;
+    size_t line = breaksBefore[piece];
+    ForEachLineBreak(text, pieceBegin(piece), pieceEnd(piece), quotes, odd, [&](size_t lf) {
+      ++line;
+      if (line % kLinesPerBlock == 0 && line / kLinesPerBlock < blockStarts.size()) {
+        blockStarts[line / kLinesPerBlock] = lf + 1;
+      }
+    });
+  });
 }
 
 std::string_view ValidatorListText::Line(size_t i) const {
@@ -219,20 +300,23 @@ void ValidatorLineCursor::SkipTo(size_t target) {
   while (line < target) Next();
 }
 
-std::string ValidatorListLayout::ReadListFile(const std::string& path) {
+std::string ValidatorListLayout::ReadListFile(const std::string& path, std::string buffer) {
   // As FWStream::ReadAll(false) reads, into a string with room for the whole
   // file and one byte more, which the end of the file is read into: a big
   // list is read in one go and not copied.
-  std::string bytes;
+  buffer.clear();
   FWNotification ignored;
   FWFileStatus status;
-  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile) {
-    bytes.reserve(status.size + 1);
-    FWPlatform::AdviseHugePages(bytes.data(), status.size);
+  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile &&
+      buffer.capacity() < status.size + 1) {
+    std::string().swap(buffer);
+    buffer.reserve(status.size + 1);
+    ValidatorParallel::PrepareMemory(buffer.data(), status.size,
+                                     ValidatorParallel::Workers(SIZE_MAX, 0));
   }
   FWFile file(path, ModeRead, true);
-  if (!file.Read(bytes, FWStream::kAll, FWStream::kAll)) return {};
-  return bytes;
+  if (!file.Read(buffer, FWStream::kAll, FWStream::kAll)) return {};
+  return buffer;
 }
 
 std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {
@@ -247,11 +331,21 @@ bool ValidatorListLayout::IsJobPath(const std::string& path) {
 void ValidatorListLayout::Analyze(const std::string& path) { AnalyzeBytes(ReadListFile(path)); }
 
 ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
+  ValidatorListText list = DecodeBytes(std::move(bytes));
+  AnalyzeText(list);
+  return list;
+}
+
+ValidatorListText ValidatorListLayout::DecodeBytes(std::string bytes) {
   lineBreak = FWStringUtils::DetectLineBreak(bytes, "\n");
   ValidatorListText list = ValidatorListText::Decode(std::move(bytes), lineBreak != "\n");
   byteCount = list.byteCount;
-  charCount = list.charCount;
+  lineCount = static_cast<int64_t>(list.LineCount());
+  return list;
+}
 
+void ValidatorListLayout::AnalyzeText(const ValidatorListText& list) {
+  charCount = list.CharCount();
   // A binary file has no lines for the analysis (reading its numbers still
   // splits it at its LF bytes).
   size_t lines = list.LineCount();
@@ -278,7 +372,6 @@ ValidatorListText ValidatorListLayout::AnalyzeBytes(std::string bytes) {
   header = false;
   phoneColumn = countryCodeColumn = localeColumn = -1;
   if (lines > 0) DetectHeader(list.Line(0));
-  return list;
 }
 
 void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
@@ -357,7 +450,7 @@ void ValidatorListLayout::ReadNumbers(const std::string& path, Records& records)
 
 void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records& records) {
   byteCount = list.byteCount;
-  charCount = list.charCount;
+  charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
   const size_t lines = list.LineCount();
   const size_t first = header && lines > 0 ? 1 : 0;
@@ -366,12 +459,12 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
     FW_THROW(FWESizeExceeded, Format("%zu data lines", count));
   }
   // Every record is made first, so that threads can fill their own; existing
-  // records are reused. Fresh memory is asked to come in huge pages, which
-  // makes its first touch much cheaper.
+  // records are reused. Fresh memory is readied on all threads first.
   if (records.size() > count) records.resize(count);
   if (records.capacity() < count) {
     records.reserve(count);
-    FWPlatform::AdviseHugePages(records.data(), count * sizeof(ValidatorPhoneNumber));
+    ValidatorParallel::PrepareMemory(records.data(), count * sizeof(ValidatorPhoneNumber),
+                                     ValidatorParallel::Workers(SIZE_MAX, threads));
   }
   records.resize(count);
 
@@ -414,50 +507,54 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
 void ValidatorListLayout::MarkRepeats(Records& records) const {
   // The record indexes are grouped by partition, in list order within each,
   // by a counting sort over chunks of records; then each partition marks its
-  // repeats with a set of its own, small enough to stay in the cache. Every
-  // record is compared with the earlier records of its partition, which are
-  // all the earlier records that can have its entry, so the marks are those
-  // of one pass over the list in order.
-  constexpr size_t kChunk = 1 << 16;
+  // repeats with a set of its own. Every record is compared with the earlier
+  // records of its partition, which are all the earlier records that can
+  // have its key, so the marks are those of one pass over the list in order.
   const size_t count = records.size();
-  const size_t chunks = (count + kChunk - 1) / kChunk;
+  const size_t partitions = PartitionsFor(count);
+  const size_t chunk = std::max<size_t>(size_t{1} << 16, (count + 255) / 256);
+  const size_t chunks = (count + chunk - 1) / chunk;
   const size_t workers = ValidatorParallel::Workers(chunks, threads);
-  std::vector<size_t> offsets(chunks * kPartitions);  // per chunk and partition
-  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
-    const size_t end = std::min(count, (chunk + 1) * kChunk);
-    for (size_t i = chunk * kChunk; i < end; ++i) ++offsets[chunk * kPartitions + PartitionOf(records[i])];
+  std::vector<uint32_t> offsets(chunks * partitions);  // per chunk and partition
+  ValidatorParallel::For(chunks, workers, [&](size_t c, size_t) {
+    uint32_t* chunkOffsets = &offsets[c * partitions];
+    const size_t end = std::min(count, (c + 1) * chunk);
+    for (size_t i = c * chunk; i < end; ++i) ++chunkOffsets[PartitionOf(records[i], partitions)];
   });
-  std::vector<size_t> partitionStarts(kPartitions + 1);
-  size_t position = 0;
-  for (size_t partition = 0; partition < kPartitions; ++partition) {
+  std::vector<size_t> partitionStarts(partitions + 1);
+  uint32_t position = 0;
+  for (size_t partition = 0; partition < partitions; ++partition) {
     partitionStarts[partition] = position;
-    for (size_t chunk = 0; chunk < chunks; ++chunk) {
-      const size_t size = offsets[chunk * kPartitions + partition];
-      offsets[chunk * kPartitions + partition] = position;
+    for (size_t c = 0; c < chunks; ++c) {
+      const uint32_t size = offsets[c * partitions + partition];
+      offsets[c * partitions + partition] = position;
       position += size;
     }
   }
-  partitionStarts[kPartitions] = position;
+  partitionStarts[partitions] = position;
 
-  std::vector<uint32_t> order(count);
-  FWPlatform::AdviseHugePages(order.data(), count * sizeof(uint32_t));
-  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
-    const size_t end = std::min(count, (chunk + 1) * kChunk);
-    for (size_t i = chunk * kChunk; i < end; ++i) {
-      order[offsets[chunk * kPartitions + PartitionOf(records[i])]++] = static_cast<uint32_t>(i);
+  std::vector<uint32_t> order;
+  order.reserve(count);
+  ValidatorParallel::PrepareMemory(order.data(), count * sizeof(uint32_t), workers);
+  order.resize(count);
+  ValidatorParallel::For(chunks, workers, [&](size_t c, size_t) {
+    uint32_t* chunkOffsets = &offsets[c * partitions];
+    const size_t end = std::min(count, (c + 1) * chunk);
+    for (size_t i = c * chunk; i < end; ++i) {
+      order[chunkOffsets[PartitionOf(records[i], partitions)]++] = static_cast<uint32_t>(i);
     }
   });
-  ValidatorParallel::For(kPartitions, ValidatorParallel::Workers(count > kChunk ? kPartitions : 1, threads),
+  ValidatorParallel::For(partitions, ValidatorParallel::Workers(chunks > 1 ? partitions : 1, threads),
                          [&](size_t partition, size_t) {
-    const size_t begin = partitionStarts[partition];
-    const size_t end = partitionStarts[partition + 1];
-    EntrySet entries(end - begin);
-    for (size_t i = begin; i < end; ++i) {
-      if (!entries.Insert(records, order[i])) {
-        records[order[i]].status = ValidatorPhoneNumber::kStatusDuplicate;
-      }
-    }
-  });
+                           const size_t begin = partitionStarts[partition];
+                           const size_t end = partitionStarts[partition + 1];
+                           EntrySet entries(end - begin);
+                           for (size_t i = begin; i < end; ++i) {
+                             if (!entries.Insert(records, order[i])) {
+                               records[order[i]].status = ValidatorPhoneNumber::kStatusDuplicate;
+                             }
+                           }
+                         });
 }
 
 std::string ValidatorListLayout::JobConfiguration() const {
@@ -556,29 +653,31 @@ std::string ValidatorListLayout::ViewText(const Records& records,
 }
 
 std::string ValidatorListLayout::ViewText(const Records& records, const std::vector<uint32_t>& rows,
-                                          const std::string& path) {
+                                          const std::string& path,
+                                          const std::vector<ValidatorOfflineResult>& offline) {
   if (IsJobPath(path)) {
     if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
     ValidatorListText list =
         ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")), lineBreak != "\n");
-    return ViewTextFrom(list, records, rows);
+    return ViewTextFrom(list, records, rows, offline);
   }
   // The analysis reads the list file exactly as building the view reads it.
   ValidatorListText list = AnalyzeBytes(ReadListFile(path));
-  return ViewTextFrom(list, records, rows);
+  return ViewTextFrom(list, records, rows, offline);
 }
 
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
-                                              const std::vector<uint32_t>& rows) {
-  std::vector<std::string> parts = ViewTextPartsFrom(list, records, rows);
+                                              const std::vector<uint32_t>& rows,
+                                              const std::vector<ValidatorOfflineResult>& offline) {
+  std::vector<std::string> parts = ViewTextPartsFrom(list, records, rows, offline);
   return ValidatorText::Join(parts);
 }
 
-std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(const ValidatorListText& list,
-                                                                const Records& records,
-                                                                const std::vector<uint32_t>& rows) {
+std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(
+    const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
+    const std::vector<ValidatorOfflineResult>& offline) {
   byteCount = list.byteCount;
-  charCount = list.charCount;
+  charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return {};
@@ -629,8 +728,18 @@ std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(const ValidatorL
           writer.Field(ValidatorText::UnquoteField(field, unquoted));
         }
       }
-      writer.Field(ValidatorPhoneNumber::StatusName(records[row].status));
-      writer.EmptyFields(kEmptyResultColumns);
+      const ValidatorPhoneNumber& record = records[row];
+      writer.Field(ValidatorPhoneNumber::StatusName(record.status));
+      if (row < offline.size() && offline[row].IsValid()) {
+        const ValidatorOfflineTexts texts =
+            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
+        for (const std::string* text : {&texts.lineType, &texts.nationalFormat,
+                                        &texts.internationalFormat, &texts.region, &texts.location}) {
+          writer.Field(*text);
+        }
+      } else {
+        writer.EmptyFields(kResultTexts);
+      }
     }
   });
   return parts;

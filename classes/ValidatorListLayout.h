@@ -10,11 +10,13 @@
 // as an empty list.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FWStringUtils.h"
+#include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorSelectors.h"
 
@@ -28,7 +30,6 @@ struct ValidatorListText {
   static constexpr size_t kLinesPerBlock = 1024;
 
   uint64_t byteCount = 0;                // size of the file as read
-  uint64_t charCount = 0;                // UTF-16 length of the text; 0 when it is not valid UTF-8
   FWStringUtils::TextEncoding encoding;  // as detected from the bytes
   std::string text;
   uint64_t lineCount = 0;
@@ -41,9 +42,18 @@ struct ValidatorListText {
   static ValidatorListText Decode(std::string bytes, bool normalizeLineBreaks);
 
   size_t LineCount() const { return lineCount; }
+  // The UTF-16 length of the text; 0 when it is not valid UTF-8. Counted
+  // when first asked for: counting the lines needs no more.
+  uint64_t CharCount() const;
   // Line i, with its quotes, without its LF; i < LineCount(). For single
   // lines: ValidatorLineCursor goes through many.
   std::string_view Line(size_t i) const;
+
+ private:
+  // Fills lineCount, quotes and blockStarts from the text.
+  void FindLines();
+
+  mutable std::optional<uint64_t> charCount;
 };
 
 // Goes through the lines of a list text in order.
@@ -117,26 +127,36 @@ class ValidatorListLayout {
                        const std::string& path);
   // The same for the records at rows, indexes in ascending order, such as a
   // view's rows.
+  // offline: the results of the offline check of the records, or none; the
+  // records it found valid get their five result texts.
   std::string ViewText(const Records& records, const std::vector<uint32_t>& rows,
-                       const std::string& path);
+                       const std::string& path,
+                       const std::vector<ValidatorOfflineResult>& offline = {});
 
   // The same operations on a list already read, so that loading a list reads
   // the file once: AnalyzeBytes analyses the bytes of a list file and answers
   // its text, which ReadNumbersFrom and ViewTextFrom take instead of reading
   // the file again. ViewTextFrom uses this layout as it is.
   ValidatorListText AnalyzeBytes(std::string bytes);
+  // AnalyzeBytes in two steps: DecodeBytes detects the line break and
+  // decodes the text (setting byteCount and lineCount), which is enough to
+  // count the lines; AnalyzeText works out the rest of the layout.
+  ValidatorListText DecodeBytes(std::string bytes);
+  void AnalyzeText(const ValidatorListText& list);
   void ReadNumbersFrom(const ValidatorListText& list, Records& records);
   std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
-                           const std::vector<uint32_t>& rows);
+                           const std::vector<uint32_t>& rows,
+                           const std::vector<ValidatorOfflineResult>& offline = {});
   // ViewTextFrom's text in parts, which joined in order give it; no parts
   // when the text is empty for a list that no longer matches the records.
   // A big view is built on several threads and saved without a joined copy.
-  std::vector<std::string> ViewTextPartsFrom(const ValidatorListText& list,
-                                             const Records& records,
-                                             const std::vector<uint32_t>& rows);
+  std::vector<std::string> ViewTextPartsFrom(
+      const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
+      const std::vector<ValidatorOfflineResult>& offline = {});
 
-  // The whole file, or the empty text when it cannot be read.
-  static std::string ReadListFile(const std::string& path);
+  // The whole file, or the empty text when it cannot be read. The file is
+  // read into buffer, whose memory is used again when it has room.
+  static std::string ReadListFile(const std::string& path, std::string buffer = {});
   // The path names a job file: its extension is ".job" (lower case).
   static bool IsJobPath(const std::string& path);
   // The path beside a list path with the same base name and another extension.

@@ -33,6 +33,7 @@ bool ValidatorListModel::IsJobList() const {
 
 void ValidatorListModel::LoadList(std::string bytes) {
   statisticsText.clear();
+  offlineResults.clear();
   viewRows.clear();
   viewText = std::string();
   viewParts.clear();
@@ -40,8 +41,11 @@ void ValidatorListModel::LoadList(std::string bytes) {
 
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
+  loaded->analysed = true;
   loaded->layout.ReadNumbersFrom(loaded->list, records);
-  BuildStatistics(loaded->layout.JobConfiguration());
+  listHeader = loaded->layout.header;
+  jobConfiguration = loaded->layout.JobConfiguration();
+  BuildStatistics();
 
   // The view text of a job file comes from the files beside it; any other
   // list's view is built from the text just read, when it is first needed.
@@ -54,7 +58,8 @@ void ValidatorListModel::LoadList(std::string bytes) {
   }
 }
 
-void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
+void ValidatorListModel::BuildStatistics() {
+  statisticsText.clear();
   for (const std::string& line : FWStringUtils::Split(jobConfiguration, "\n")) {
     size_t equals = line.find('=');
     if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
@@ -84,9 +89,44 @@ void ValidatorListModel::BuildStatistics(const std::string& jobConfiguration) {
   statisticsText += "Bad Addresses:\t" + std::to_string(badCount) + " Lines\n";
   statisticsText += "Duplicates:\t" + std::to_string(duplicateCount) + " Lines\n";
   statisticsText += "Need Validate:\t" + std::to_string(needsValidationCount) + " Lines\n";
+  if (!offlineResults.empty()) {
+    statisticsText += "Checked Offline:\t" + std::to_string(offlineResults.size()) + " Lines\n";
+  }
+}
+
+std::optional<std::vector<ValidatorOfflineResult>> ValidatorListModel::CheckNumbersOffline(
+    const ValidatorOfflineCheck::Progress& progress) const {
+  return ValidatorOfflineCheck::CheckAll(
+      records.size(),
+      [this](size_t index) {
+        return std::make_pair(records[index].Number(), records[index].CountryCode());
+      },
+      progress);
+}
+
+void ValidatorListModel::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
+  if (results.size() != records.size()) return;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].status == ValidatorPhoneNumber::kStatusUnknown && !results[i].IsValid()) {
+      records[i].status = ValidatorPhoneNumber::kStatusInvalid;
+    }
+  }
+  offlineResults = std::move(results);
+  BuildStatistics();
+}
+
+bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& progress) {
+  std::optional<std::vector<ValidatorOfflineResult>> results = CheckNumbersOffline(progress);
+  if (!results.has_value()) return false;
+  TakeOfflineResults(std::move(*results));
+  return true;
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
+  // The text of the last reading, when still held, lends its memory to this
+  // one: the list is read again into memory already in use.
+  std::string buffer;
+  if (loadedList != nullptr) buffer = std::move(loadedList->list.text);
   loadedList.reset();
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
@@ -94,7 +134,7 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewParts.clear();
   if (IsJobList()) {
     ValidatorListLayout layout;
-    viewText = layout.ViewText(records, viewRows, filePath);
+    viewText = layout.ViewText(records, viewRows, filePath, offlineResults);
     // An empty text is right only for an empty view of a list without
     // header whose lines still match the records.
     viewMatchesFile = !viewText.empty() ||
@@ -103,18 +143,28 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
     return;
   }
   // The file is read now, so the view shows the list as it is on disk at
-  // this moment; the view text is built from these bytes when first needed.
+  // this moment; its lines are counted now, and its layout is worked out and
+  // the view text built from these bytes when the text is first needed.
   auto loaded = std::make_unique<LoadedList>();
-  loaded->list = loaded->layout.AnalyzeBytes(
-      heldBytes.has_value() ? *heldBytes : ValidatorListLayout::ReadListFile(filePath));
-  viewMatchesFile =
-      loaded->list.LineCount() == records.size() + (loaded->layout.header ? 1 : 0);
+  if (heldBytes.has_value()) {
+    buffer = *heldBytes;
+  } else {
+    buffer = ValidatorListLayout::ReadListFile(filePath, std::move(buffer));
+  }
+  loaded->list = loaded->layout.DecodeBytes(std::move(buffer));
+  viewMatchesFile = loaded->list.LineCount() == records.size() + (listHeader ? 1 : 0);
   loadedList = std::move(loaded);
 }
 
 void ValidatorListModel::BuildViewText() const {
   if (loadedList == nullptr) return;
-  viewParts = loadedList->layout.ViewTextPartsFrom(loadedList->list, records, viewRows);
+  if (!loadedList->analysed) loadedList->layout.AnalyzeText(loadedList->list);
+  if (viewMatchesFile) {
+    viewParts =
+        loadedList->layout.ViewTextPartsFrom(loadedList->list, records, viewRows, offlineResults);
+    // No parts: the data lines of the text as analysed do not match the records.
+    viewMatchesFile = !viewParts.empty();
+  }
   loadedList.reset();
 }
 

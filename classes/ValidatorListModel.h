@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ValidatorListLayout.h"
+#include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorSelectors.h"
 
@@ -43,6 +44,23 @@ class ValidatorListModel {
   void ShowDuplicates();
   void ShowNeedValidate();
 
+  // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
+  // steps so that the long one can run on a worker thread:
+  // CheckNumbersOffline checks every record's number on the machine's cores
+  // and answers the results in record order, changing nothing; nothing when
+  // progress cancelled. The model must not change meanwhile.
+  std::optional<std::vector<ValidatorOfflineResult>> CheckNumbersOffline(
+      const ValidatorOfflineCheck::Progress& progress = {}) const;
+  // Takes the results for the records: an UNKNOWN record whose number is not
+  // valid becomes INVALID, saved views carry the result texts of the valid
+  // ones, and the statistics count the checked records. The rows of the
+  // current view stay as they are until a view is applied again.
+  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results);
+  // Both steps, for a caller that waits; false when cancelled.
+  bool CheckOffline(const ValidatorOfflineCheck::Progress& progress = {});
+  // The results of the offline check in record order; empty before it.
+  const std::vector<ValidatorOfflineResult>& GetOfflineResults() const { return offlineResults; }
+
   // The indexes of the records the selector picks, ascending.
   std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
 
@@ -56,7 +74,10 @@ class ValidatorListModel {
   // Whether the view text was built from the list file as the records know
   // it. False when the file on disk no longer has the lines the records came
   // from (or a job list lost its configuration) at the moment the view was
-  // chosen: the view text is then empty and must not be saved.
+  // chosen: the view text is then empty and must not be saved. A view change
+  // counts the lines; building the view text works out the layout of the
+  // text read then, and sets this false when its data lines no longer match
+  // the records, so a caller about to save asks after getting the text.
   bool ViewMatchesFile() const { return viewMatchesFile; }
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
@@ -83,13 +104,16 @@ class ValidatorListModel {
   struct LoadedList {
     ValidatorListLayout layout;
     ValidatorListText list;
+    bool analysed = false;  // the layout is worked out, not only the lines counted
   };
 
   // Load and LoadBytes: bytes are the whole list named filePath.
   void LoadList(std::string bytes);
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
-  void BuildStatistics(const std::string& jobConfiguration);
+  // The statistics from the job configuration text of the loaded list and
+  // the records.
+  void BuildStatistics();
   // Builds the view text, in parts, when Load or a view change left it to be
   // built.
   void BuildViewText() const;
@@ -97,6 +121,8 @@ class ValidatorListModel {
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
 
   std::vector<ValidatorPhoneNumber> records;
+  std::vector<ValidatorOfflineResult> offlineResults;
+  std::string jobConfiguration;
   std::string statisticsText;
   std::vector<uint32_t> viewRows;
   std::string filePath;
@@ -105,7 +131,10 @@ class ValidatorListModel {
   mutable std::string viewText;
   // The bytes given to LoadBytes, which take the place of the file.
   std::optional<std::string> heldBytes;
-  bool viewMatchesFile = true;
+  mutable bool viewMatchesFile = true;
+  // Whether the list had a header line when it was loaded, for the line count
+  // a view change expects.
+  bool listHeader = false;
   // The list as read by Load or the last view change, kept until the view
   // text is first needed: a caller that only shows rows or statistics never
   // needs it, and the text saved is that of the file as it was when the view

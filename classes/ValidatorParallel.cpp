@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "FWPlatform.h"
+
 namespace ValidatorParallel {
 
 size_t Workers(size_t parts, size_t threads) {
@@ -32,7 +34,7 @@ void For(size_t parts, size_t workers,
     }
   };
   std::vector<std::thread> threads;
-  threads.reserve(workers - 1);
+  if (workers > 1) threads.reserve(workers - 1);
   for (size_t worker = 1; worker < workers; ++worker) {
     try {
       threads.emplace_back(run, worker);
@@ -43,6 +45,16 @@ void For(size_t parts, size_t workers,
   run(0);
   for (std::thread& thread : threads) thread.join();
   if (firstError) std::rethrow_exception(firstError);
+}
+
+void PrepareMemory(void* start, size_t size, size_t workers) {
+  static constexpr size_t kSlice = size_t{64} << 20;
+  FWPlatform::AdviseHugePages(start, size);
+  const size_t slices = (size + kSlice - 1) / kSlice;
+  For(slices, Workers(slices, workers), [start, size](size_t slice, size_t) {
+    const size_t offset = slice * kSlice;
+    FWPlatform::PopulatePages(static_cast<char*>(start) + offset, std::min(kSlice, size - offset));
+  });
 }
 
 }  // namespace ValidatorParallel

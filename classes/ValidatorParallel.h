@@ -21,4 +21,10 @@ size_t Workers(size_t parts, size_t threads);
 // every thread has stopped.
 void For(size_t parts, size_t workers, const std::function<void(size_t part, size_t worker)>& work);
 
+// Readies the untouched memory of a big buffer, such as the reserved room of
+// a vector, before it is first written: huge pages where the system offers
+// them, made present by `workers` threads in parallel, since a first touch
+// of fresh memory costs more than writing it.
+void PrepareMemory(void* start, size_t size, size_t workers);
+
 }  // namespace ValidatorParallel

@@ -36,9 +36,10 @@ class alignas(8) ValidatorPhoneNumber {
   using Key = std::array<uint8_t, 20>;
 
   // The online validation also knows a line type, national and international
-  // formats, a country name and a location for a number. Nothing here learns
-  // them, so records do not store them and saved views write them as empty
-  // columns; this keeps a record of a million-line list small.
+  // formats, a country name and a location for a number. Records do not store
+  // them, which keeps a record of a million-line list small: the offline
+  // check keeps a compact result per record beside the records, from which
+  // the texts are built when a view is saved.
 
   ValidatorPhoneNumber() = default;
   ValidatorPhoneNumber(const ValidatorPhoneNumber& other);

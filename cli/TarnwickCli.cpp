@@ -11,15 +11,16 @@
 #include "FWVersion.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorListModel.h"
+#include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarnwick-cli stats LIST\n"
+    "usage: tarnwick-cli stats [--offline] LIST\n"
     "       tarnwick-cli jobconfig LIST\n"
-    "       tarnwick-cli view VIEW LIST [-o OUT]\n"
-    "       tarnwick-cli rows VIEW LIST\n"
+    "       tarnwick-cli view [--offline] VIEW LIST [-o OUT]\n"
+    "       tarnwick-cli rows [--offline] VIEW LIST\n"
     "       tarnwick-cli --help | --version\n"
     "\n"
     "  stats      print the statistics of LIST\n"
@@ -27,6 +28,10 @@ constexpr const char* kUsage =
     "  view       write the text of a view of LIST, with its result columns,\n"
     "             to OUT (standard output when OUT is absent or -)\n"
     "  rows       print the rows of a view: label, result, country, number\n"
+    "\n"
+    "  --offline  check the numbers on this computer after loading: a number\n"
+    "             that cannot be a valid phone number becomes INVALID, and the\n"
+    "             result columns of the valid ones are filled\n"
     "\n"
     "VIEW is one of: all, bad, duplicates, validate.\n"
     "LIST is a list file, or - for standard input. A list that is not a regular\n"
@@ -51,6 +56,7 @@ struct Invocation {
   std::vector<std::string> operands;
   bool hasOutput = false;
   std::string output;
+  bool offline = false;
 };
 
 class UsageError {
@@ -68,6 +74,9 @@ Invocation Parse(const std::vector<std::string>& arguments) {
       if (invocation.hasOutput) throw UsageError("-o given twice");
       invocation.hasOutput = true;
       invocation.output = arguments[++i];
+    } else if (argument == "--offline" && !invocation.command.empty()) {
+      if (invocation.offline) throw UsageError("--offline given twice");
+      invocation.offline = true;
     } else if (argument.size() > 1 && argument[0] == '-' && !invocation.command.empty()) {
       throw UsageError("unknown option " + argument);
     } else if (invocation.command.empty()) {
@@ -86,6 +95,9 @@ void ExpectOperands(const Invocation& invocation, size_t count) {
   }
   if (invocation.hasOutput && invocation.command != "view") {
     throw UsageError("-o is only for view");
+  }
+  if (invocation.offline && invocation.command == "jobconfig") {
+    throw UsageError("--offline is only for stats, view and rows");
   }
 }
 
@@ -204,6 +216,7 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
 
   ValidatorListModel model;
   Load(model, list);
+  if (invocation.offline) model.CheckOffline();
   if (command == "stats") {
     Write(out, model.GetStatisticsText());
     return kCliSuccess;
@@ -239,7 +252,8 @@ int RunTarnwickCli(const std::vector<std::string>& arguments, std::istream& in, 
   if (arguments.size() == 1 && arguments[0] == "--version") {
     const FWVersion& version = FWVersion::Instance();
     out << version.Lookup("ProductName").second << ' ' << version.Lookup("FileVersion").second
-        << '\n';
+        << '\n'
+        << "libphonenumber " << ValidatorOfflineCheck::LibraryVersion() << " (offline check)\n";
     return kCliSuccess;
   }
   try {

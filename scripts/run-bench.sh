@@ -49,6 +49,10 @@ done
 echo "== tarnwick-cli stats against the baseline"
 "$(dirname "$0")/../bench/compare_cli.sh" "$build"
 
+# The list model alone: a load against each view change.
+echo "== the list model: load and view changes"
+"$build/bench/tarnwick-model-bench" "$build/bench-lists/list-1000000.csv"
+
 # The main window's list work in a real window, against tarnwick-cli.
 echo "== the main window against tarnwick-cli"
 "$(dirname "$0")/../bench/compare_gui.sh" "$build"

@@ -394,6 +394,17 @@ void AdviseHugePages(void* start, size_t size) {
   madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void PopulatePages(void* start, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto address = reinterpret_cast<uintptr_t>(start);
+  const uintptr_t first = (address + page - 1) & ~(page - 1);
+  const uintptr_t last = (address + size) & ~(page - 1);
+  if (start == nullptr || last <= first) return;
+  // Advice only: an older system answers EINVAL and faults the pages in as
+  // they are first used.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 // ---- Time zones ----
 
 int64_t VolumeLocalTime(int64_t utcSeconds) {

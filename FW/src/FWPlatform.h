@@ -96,6 +96,10 @@ bool FileSystemStoresLocalTime(const std::string& name);
 // one per 4 KiB. Only whole huge pages inside the buffer are advised; a no-op
 // for small buffers and where the system declines.
 void AdviseHugePages(void* start, size_t size);
+// Makes the pages of a buffer present and writable now, where the system
+// can, so that its first use takes no page faults; threads may do so for
+// separate parts of a buffer at once, sharing the work of zeroing them.
+void PopulatePages(void* start, size_t size);
 
 // ---- Time zones ----
 

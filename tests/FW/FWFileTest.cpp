@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,31 @@ TEST_F(FWFileTest, ReadAllReturnsEveryByteIncludingNul) {
   FWFile file(temp / "data.bin", ModeRead, true);
   EXPECT_EQ(content, file.ReadAll(false));
   EXPECT_EQ(250003, file.Tell());
+}
+
+TEST_F(FWFileTest, ReadingEverythingGoesPastFourGibibytes) {
+  // A sparse file of 4 GiB and a few bytes takes no room on the disk, but
+  // reading it whole takes that much memory and half a minute; the
+  // sanitizers' run leaves it to the normal one.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "runs in the build without sanitizers";
+#endif
+  constexpr uint64_t kSize = (uint64_t{4} << 30) + 5;
+  const uint64_t available = static_cast<uint64_t>(sysconf(_SC_AVPHYS_PAGES)) *
+                             static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  if (available < 2 * kSize) GTEST_SKIP() << "needs " << 2 * kSize << " bytes of free memory";
+  const std::string path = temp / "big.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(kSize - 5));
+    out << "tail\n";
+  }
+  FWFile file(path, ModeRead, true);
+  std::string content;
+  content.reserve(kSize + 1);
+  ASSERT_TRUE(file.Read(content, FWStream::kAll, FWStream::kAll));
+  EXPECT_EQ(kSize, content.size());
+  EXPECT_EQ("tail\n", content.substr(content.size() - 5));
 }
 
 TEST_F(FWFileTest, ReadAllOfMissingFileLeavesCantOpen) {

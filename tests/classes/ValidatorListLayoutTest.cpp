@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "FWStringUtils.h"
 #include "ValidatorCountries.h"
 #include "ValidatorListFiles.h"
 #include "ValidatorListLayout.h"
@@ -673,4 +675,112 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersNormalisesMoreDistinctCountriesThanIt
   EXPECT_EQ("DE", records[5000].CountryCode());
   EXPECT_EQ(316, records[5001].status);
   EXPECT_EQ("GB", records[5002].CountryCode());
+}
+
+// The lines of a text as the quote-aware split gives them.
+std::vector<std::string> ReferenceLines(const std::string& text) {
+  FWStringUtils::StringList lines = FWStringUtils::SplitQuoted(text, '\n');
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+// Every line of a list text, walked with one cursor and each also on its own.
+std::vector<std::string> LinesOf(const ValidatorListText& list) {
+  std::vector<std::string> lines;
+  ValidatorLineCursor cursor(list, 0);
+  for (size_t i = 0; i < list.LineCount(); ++i) {
+    lines.emplace_back(cursor.Next());
+    EXPECT_EQ(lines.back(), list.Line(i)) << "line " << i;
+  }
+  return lines;
+}
+
+TEST_F(ValidatorListLayoutTest, ListTextsSplitIntoLinesAsTheQuotedSplitDoes) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  // A text longer than the pieces that are searched in parallel, with a
+  // quoted line break where one piece ends and the next begins.
+  std::string big;
+  while (big.size() < (size_t{1} << 22) - 3) big += "+49 301 1234567;DE;Customer\n";
+  big += "\"multi\nline\" field\n\n";
+  for (int i = 0; i < 150000; ++i) big += i % 7 == 0 ? "\n" : "\"a\";b\n";
+  const Case cases[] = {
+      {"empty", ""},
+      {"one LF", "\n"},
+      {"only LFs", "\n\n\n"},
+      {"no LF at the end", "a\nb"},
+      {"empty lines at the end", "a\n\n\n"},
+      {"empty lines inside", "\n\na\n\nb\n"},
+      {"a quoted LF", "\"a\nb\";c\nd\n"},
+      {"an open quote at the end", "a\n\"b\n\n"},
+      {"a big text", big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValidatorListText list = ValidatorListText::Decode(c.text, false);
+    EXPECT_EQ(ReferenceLines(c.text), LinesOf(list));
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ACursorSkipsForwardAcrossBlocks) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += std::to_string(i) + (i % 100 == 0 ? "\"\n\"\n" : "\n");
+  const ValidatorListText list = ValidatorListText::Decode(text, false);
+  const std::vector<std::string> reference = ReferenceLines(text);
+  ASSERT_EQ(reference.size(), list.LineCount());
+  ValidatorLineCursor cursor(list, 3);
+  for (size_t target : {3u, 4u, 1023u, 1024u, 1025u, 3000u, 4999u}) {
+    cursor.SkipTo(target);
+    EXPECT_EQ(target, cursor.LineNumber());
+    EXPECT_EQ(reference[target], cursor.Next());
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ReadingOnManyThreadsGivesTheRecordsOfOne) {
+  // More lines than one thread reads, with repeats far apart, quoted fields
+  // and a locale column, checked against a plain first-seen rule.
+  std::string bytes = "Phone;Country;Locale\n";
+  for (int i = 0; i < 70000; ++i) {
+    const int n = i % 9 == 0 ? i / 3 : i;  // every ninth line repeats an earlier number
+    bytes += (i % 5 == 0 ? "\"+49 " : "+49 ") + std::to_string(n) + (i % 5 == 0 ? "\";" : ";") +
+             (i % 2 == 0 ? "DE" : "276") + ";" + (i % 11 == 0 ? "en" : "de") + "\n";
+  }
+  const std::string path = files.Write("many.csv", bytes);
+  std::vector<Records> results;
+  for (size_t threads : {1u, 4u}) {
+    ValidatorListLayout layout;
+    layout.threads = threads;
+    layout.Analyze(path);
+    Records records;
+    layout.ReadNumbers(path, records);
+    results.push_back(std::move(records));
+  }
+  ASSERT_EQ(70000u, results[0].size());
+  ASSERT_EQ(results[0].size(), results[1].size());
+  std::set<std::string> seen;
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    const ValidatorPhoneNumber& one = results[0][i];
+    const ValidatorPhoneNumber& many = results[1][i];
+    ASSERT_TRUE(one.SameEntry(many)) << "record " << i;
+    ASSERT_EQ(one.status, many.status) << "record " << i;
+    const bool first = seen.insert(std::string(one.Number()) + "," + std::string(one.CountryCode()) +
+                                   "," + std::string(one.Locale()))
+                           .second;
+    ASSERT_EQ(first ? 100 : 316, one.status) << "record " << i;
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, CountsPastFourGibibytesAreWrittenWhole) {
+  // A list of 4.3 GB: its counts do not fit in 32 bits.
+  ValidatorListLayout layout;
+  layout.Analyze(files.Write("small.csv", "Phone;Country\n1;DE\n"));
+  layout.byteCount = 4'600'000'001;
+  layout.charCount = 4'599'999'999;
+  layout.lineCount = 5'000'000'000;
+  const std::string text = layout.JobConfiguration();
+  EXPECT_NE(std::string::npos, text.find("ByteCount=\"4600000001\"\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("CharCount=\"4599999999\"\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("LineCount=\"5000000000\"\n")) << text;
 }

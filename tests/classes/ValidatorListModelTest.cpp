@@ -289,3 +289,65 @@ TEST_F(ValidatorListModelTest, ABytesListBuildsEveryViewFromItsBytesNotFromAFile
   model.ShowAll();
   EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
 }
+
+// Numbers of several regions as lists hold them, checked offline.
+const char kOfflineList[] =
+    "Phone;Country;Locale\n"
+    "+49 151 23456789;DE;de_DE\n"  // a German mobile number, with a locale
+    "030 1234567;Germany;\n"       // a Berlin number in national form
+    "030 12;DE;\n"                 // too short
+    "0151 234567891234;DE;\n"      // too long for a mobile number
+    "n/a;DE;\n"                    // letters
+    "+44 20 7946 0018;;\n"         // international form without a country
+    "020 7946 0018;Atlantis;\n"    // national form with an unknown country text
+    "n/a;DE;\n"                    // a duplicate of an invalid number
+    "(201) 555-0123;USA;\n";       // a US number
+
+TEST_F(ValidatorListModelTest, TheOfflineCheckMarksInvalidNumbersAndFillsTheResultColumns) {
+  model.Load(files.Write("offline.csv", kOfflineList));
+  ASSERT_TRUE(model.CheckOffline());
+
+  // The view shown before the check keeps its rows, with the new results.
+  EXPECT_EQ(9, model.GetNumberRows());
+  EXPECT_EQ("3|Invalid|DE|030 12", Grid(model)[2]);
+  model.ShowBadNumbers();
+  EXPECT_EQ((std::vector<std::string>{"3|Invalid|DE|030 12", "4|Invalid|DE|0151 234567891234",
+                                      "5|Invalid|DE|n/a", "7|Invalid|Atlantis|020 7946 0018"}),
+            Grid(model));
+  EXPECT_TRUE(model.GetStatisticsText().ends_with(
+      "Bad Addresses:\t4 Lines\nDuplicates:\t1 Lines\nNeed Validate:\t4 Lines\n"
+      "Checked Offline:\t9 Lines\n"))
+      << model.GetStatisticsText();
+
+  model.ShowAll();
+  EXPECT_EQ(
+      "Phone;Country;Locale;Status;Line Type;Format National;Format International;Country;"
+      "Location\n"
+      "+49 151 23456789;DE;de_DE;UNKNOWN;MOBILE;01512 3456789;+49 1512 3456789;DE;Germany\n"
+      "030 1234567;Germany;;UNKNOWN;FIXED_LINE;030 1234567;+49 30 1234567;DE;Berlin\n"
+      "030 12;DE;;INVALID;;;;;\n"
+      "0151 234567891234;DE;;INVALID;;;;;\n"
+      "n/a;DE;;INVALID;;;;;\n"
+      "+44 20 7946 0018;;;UNKNOWN;FIXED_LINE;020 7946 0018;+44 20 7946 0018;GB;London\n"
+      "020 7946 0018;Atlantis;;INVALID;;;;;\n"
+      "n/a;DE;;DUPLICATE;;;;;\n"
+      "(201) 555-0123;USA;;UNKNOWN;FIXED_LINE_OR_MOBILE;(201) 555-0123;+1 201-555-0123;US;"
+      "New Jersey",
+      model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
+  model.Load(files.Write("offline.csv", kOfflineList));
+  const std::string statistics = model.GetStatisticsText();
+  EXPECT_FALSE(model.CheckOffline([](size_t, size_t) { return false; }));
+  EXPECT_EQ(statistics, model.GetStatisticsText());
+  EXPECT_TRUE(model.GetOfflineResults().empty());
+  model.ShowBadNumbers();
+  EXPECT_EQ(0, model.GetNumberRows());
+
+  // A new list drops the results of the last one.
+  ASSERT_TRUE(model.CheckOffline());
+  model.Load(files.Write("offline.csv", kOfflineList));
+  EXPECT_EQ(statistics, model.GetStatisticsText());
+  EXPECT_TRUE(model.GetOfflineResults().empty());
+}

@@ -12,6 +12,7 @@
 
 #include "FWFileTestSupport.h"
 #include "TarnwickCli.h"
+#include "ValidatorOfflineCheck.h"
 
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
@@ -311,6 +312,8 @@ TEST_F(TarnwickCliTest, UsageErrors) {
       {"view", "all", list, "-o", "a", "-o", "b"},
       {"stats", list, "-o", "out.csv"},
       {"stats", "--verbose", list},
+      {"jobconfig", "--offline", list},
+      {"stats", "--offline", "--offline", list},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -325,12 +328,16 @@ TEST_F(TarnwickCliTest, UsageErrors) {
 TEST_F(TarnwickCliTest, HelpAndVersion) {
   const Result help = RunCli({"--help"});
   EXPECT_EQ(0, help.status);
-  EXPECT_TRUE(help.out.starts_with("usage: tarnwick-cli stats LIST\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: tarnwick-cli stats [--offline] LIST\n")) << help.out;
+  EXPECT_NE(std::string::npos, help.out.find("  --offline  check the numbers")) << help.out;
   EXPECT_EQ("", help.err);
 
   const Result version = RunCli({"--version"});
   EXPECT_EQ(0, version.status);
-  EXPECT_EQ("Tarnwick 1.0.1.2\n", version.out);
+  // Offline results depend on the phone-number library's metadata.
+  EXPECT_EQ("Tarnwick 1.0.1.2\nlibphonenumber " + std::string(ValidatorOfflineCheck::LibraryVersion()) +
+                " (offline check)\n",
+            version.out);
 }
 
 TEST_F(TarnwickCliTest, TheProgramPassesBytesAndExitStatusThrough) {
@@ -360,4 +367,37 @@ TEST_F(TarnwickCliTest, TheProgramReadsTheListFromStandardInputAsDash) {
       "Phone;Country;Status;Line Type;Format National;Format International;Country;"
       "Location\r\n555-1234;DE;DUPLICATE;;;;;",
       ReadBytes(out));
+}
+
+TEST_F(TarnwickCliTest, OfflineChecksTheNumbersAfterLoading) {
+  WriteBytes(list,
+             "Phone;Country\n"
+             "+49 30 1234567;DE\n"
+             "n/a;DE\n"
+             "+49 30 1234567;DE\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"view", "--offline", "all", list},
+       "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+       "+49 30 1234567;DE;UNKNOWN;FIXED_LINE;030 1234567;+49 30 1234567;DE;Berlin\n"
+       "n/a;DE;INVALID;;;;;\n"
+       "+49 30 1234567;DE;DUPLICATE;FIXED_LINE;030 1234567;+49 30 1234567;DE;Berlin"},
+      {{"rows", "bad", "--offline", list}, "2\tInvalid\tDE\tn/a\n"},
+      // Without the option nothing is checked.
+      {{"rows", "bad", list}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const Result result = RunCli(c.arguments);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(c.out, result.out);
+  }
+  const Result stats = RunCli({"stats", "--offline", list});
+  EXPECT_TRUE(stats.out.ends_with("Bad Addresses:\t1 Lines\nDuplicates:\t1 Lines\n"
+                                  "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"))
+      << stats.out;
 }

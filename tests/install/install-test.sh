@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a folder of its own and checks what it put there: the
 # files a desktop program brings, each checked with the desktop's own tools.
-# usage: install-test.sh CMAKE BUILD_DIR ROOT APP_ID VERSION_LINE CHECK
+# usage: install-test.sh CMAKE BUILD_DIR ROOT APP_ID VERSION_LINE LIBDIR CHECK
 #   CHECK Install runs "cmake --install BUILD_DIR --prefix /usr" with DESTDIR
 #   ROOT; Files, DesktopEntry, AppStreamMetadata, ManPages and BashCompletion
 #   check the installation in ROOT.
 set -euo pipefail
-cmake=$1 build=$2 root=$3 app_id=$4 version_line=$5 check=$6
+cmake=$1 build=$2 root=$3 app_id=$4 version_line=$5 libdir=$6 check=$7
 prefix=$root/usr
 icon_sizes=(16 24 32 48 96 128)
 
@@ -32,6 +32,7 @@ Files() {
     share/man/man1/tarnwick.1
     share/man/man1/tarnwick-cli.1
     share/bash-completion/completions/tarnwick-cli
+    "$libdir/tarnwick/libtarnwick-geocoder.so"
   )
   local size png actual
   for size in "${icon_sizes[@]}"; do
@@ -49,7 +50,13 @@ Files() {
   done
   actual=$("$prefix/bin/tarnwick-cli" --version) ||
     fail "the installed tarnwick-cli --version failed"
-  [ "$actual" = "$version_line" ] || fail "installed tarnwick-cli --version: '$actual'"
+  [ "$(head -n 1 <<<"$actual")" = "$version_line" ] ||
+    fail "installed tarnwick-cli --version: '$actual'"
+  # The offline check finds the installed geocoder module for the location.
+  printf 'Phone;Country\n+49 30 1234567;DE\n' >"$root/list.csv"
+  actual=$("$prefix/bin/tarnwick-cli" view all --offline "$root/list.csv") ||
+    fail "the installed tarnwick-cli view --offline failed"
+  grep -q ';Berlin$' <<<"$actual" || fail "no location from the installed geocoder: '$actual'"
 }
 
 # desktop-file-validate has nothing to say; the entry starts an installed

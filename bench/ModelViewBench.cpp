@@ -1,0 +1,51 @@
+// tarnwick-model-bench LIST: times the list model alone: loading LIST, and
+// each of the four view changes on the loaded list, which read the list file
+// again. Prints each figure as the best of three runs, in seconds, with each
+// view change as a share of the load.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "ValidatorListModel.h"
+
+namespace {
+
+// The best of three runs of action, in seconds.
+double BestOfThree(const std::function<void()>& action) {
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (run == 0 || took.count() < best) best = took.count();
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarnwick-model-bench LIST\n");
+    return 2;
+  }
+  const std::string list = argv[1];
+  ValidatorListModel model;
+  const double load = BestOfThree([&] { model.Load(list); });
+  std::printf("model Load: %.3f s (%d rows)\n", load, model.GetNumberRows());
+  struct View {
+    const char* name;
+    void (ValidatorListModel::*apply)();
+  };
+  const View views[] = {{"bad numbers", &ValidatorListModel::ShowBadNumbers},
+                        {"duplicates", &ValidatorListModel::ShowDuplicates},
+                        {"need validate", &ValidatorListModel::ShowNeedValidate},
+                        {"all", &ValidatorListModel::ShowAll}};
+  for (const View& view : views) {
+    const double took = BestOfThree([&] { (model.*view.apply)(); });
+    std::printf("view %-13s %.3f s, %.2f x the load (%d rows)\n", view.name, took,
+                took / load, model.GetNumberRows());
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// ValidatorOfflineCheck: checks phone numbers on this computer with the
+// metadata of the phone-number library (libphonenumber), before a list goes
+// to the paid online validation: whether a number parses and is valid, its
+// line type and the region it belongs to; and, on demand, the five result
+// texts a saved view shows for a valid number.
+//
+// A list keeps one compact ValidatorOfflineResult per record; the texts are
+// built again from the record's number and country code when a row or a view
+// asks for them, so a million checked records cost four bytes each.
+//
+// Thread rules: every function may be called from any number of threads at
+// once. The library's number utility is a thread-safe singleton; the location
+// texts come from one geocoder behind a lock of this module.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The outcome of the offline check of one number; a value of four bytes.
+struct ValidatorOfflineResult {
+  enum class State : uint8_t { NotChecked = 0, Invalid = 1, Valid = 2 };
+  // The library's line types, in its order.
+  enum class LineType : uint8_t {
+    FixedLine,
+    Mobile,
+    FixedLineOrMobile,
+    TollFree,
+    PremiumRate,
+    SharedCost,
+    Voip,
+    PersonalNumber,
+    Pager,
+    Uan,
+    Voicemail,
+    Unknown,
+  };
+
+  State state = State::NotChecked;
+  // The rest is set for valid numbers only.
+  LineType lineType = LineType::Unknown;
+  // The ISO 3166 alpha-2 code of the number's region; both bytes 0 for a
+  // number of a non-geographical service such as international freephone.
+  std::array<char, 2> region{};
+
+  bool IsChecked() const { return state != State::NotChecked; }
+  bool IsValid() const { return state == State::Valid; }
+  bool operator==(const ValidatorOfflineResult&) const = default;
+};
+
+// The result texts of a valid number; all empty for any other.
+struct ValidatorOfflineTexts {
+  std::string lineType;             // such as "MOBILE"
+  std::string nationalFormat;       // such as "030 1234567"
+  std::string internationalFormat;  // such as "+49 30 1234567"
+  std::string region;               // such as "DE"
+  std::string location;             // in English, such as "Berlin"; may be empty
+
+  bool operator==(const ValidatorOfflineTexts&) const = default;
+};
+
+namespace ValidatorOfflineCheck {
+
+// The number and the country code of the index-th record of a list.
+using Input = std::function<std::pair<std::string_view, std::string_view>(size_t index)>;
+// Told how many of how many numbers are checked; answers false to cancel.
+using Progress = std::function<bool(size_t checked, size_t total)>;
+
+// Checks one number. countryCode is the record's country code: an upper-case
+// ISO 3166 alpha-2 code the library knows serves as the region of a number
+// written in national form; with any other text only a number in
+// international form ("+49 ...") can be valid.
+ValidatorOfflineResult Check(std::string_view number, std::string_view countryCode);
+
+// Checks the numbers input(0) ... input(count - 1) on threadCount threads (0:
+// one per processor core), answering their results in that order; the
+// results do not depend on the number of threads. input is called from these
+// threads at once and must not change what it answers meanwhile. progress,
+// when given, is called on the calling thread about every 100 ms and once at
+// the end with checked == total. It cancels the check by answering false:
+// the answer is then nothing. An exception thrown while checking is thrown
+// here once all threads have stopped.
+std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
+                                                            const Progress& progress = {},
+                                                            unsigned threadCount = 0);
+
+// "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
+std::string_view LineTypeName(ValidatorOfflineResult::LineType type);
+
+// The region code of a valid number: its ISO code, or "001" for a number of a
+// non-geographical service; empty for any other result.
+std::string RegionCode(const ValidatorOfflineResult& result);
+
+// The result texts of a number that Check answered result for with the same
+// number and country code.
+ValidatorOfflineTexts Texts(std::string_view number, std::string_view countryCode,
+                            const ValidatorOfflineResult& result);
+
+// The version of the phone-number library the program was built with, such
+// as "8.12.57": the results depend on its metadata.
+std::string_view LibraryVersion();
+
+}  // namespace ValidatorOfflineCheck

@@ -1,0 +1,360 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ValidatorOfflineCheck.h"
+
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+using LineType = ValidatorOfflineResult::LineType;
+
+struct NumberCase {
+  const char* name;
+  const char* number;
+  const char* countryCode;
+  // lineType, nationalFormat, internationalFormat, region, location; all
+  // empty for an invalid number.
+  ValidatorOfflineTexts texts;
+};
+
+const NumberCase kNumberCases[] = {
+    {"German mobile",
+     "0151 23456789",
+     "DE",
+     {"MOBILE", "01512 3456789", "+49 1512 3456789", "DE", "Germany"}},
+    {"German fixed line",
+     "030 1234567",
+     "DE",
+     {"FIXED_LINE", "030 1234567", "+49 30 1234567", "DE", "Berlin"}},
+    {"German toll free",
+     "0800 1234567",
+     "DE",
+     {"TOLL_FREE", "0800 1234567", "+49 800 1234567", "DE", "Germany"}},
+    {"German premium rate",
+     "0900 1234567",
+     "DE",
+     {"PREMIUM_RATE", "0900 1 234567", "+49 900 1 234567", "DE", "Germany"}},
+    {"US number",
+     "(650) 253-0000",
+     "US",
+     {"FIXED_LINE_OR_MOBILE", "(650) 253-0000", "+1 650-253-0000", "US", "Mountain View, CA"}},
+    {"British mobile",
+     "07400 123456",
+     "GB",
+     {"MOBILE", "07400 123456", "+44 7400 123456", "GB", "United Kingdom"}},
+    {"British fixed line",
+     "020 7946 0018",
+     "GB",
+     {"FIXED_LINE", "020 7946 0018", "+44 20 7946 0018", "GB", "London"}},
+    {"French fixed line",
+     "01 23 45 67 89",
+     "FR",
+     {"FIXED_LINE", "01 23 45 67 89", "+33 1 23 45 67 89", "FR", "France"}},
+    {"French mobile",
+     "06 12 34 56 78",
+     "FR",
+     {"MOBILE", "06 12 34 56 78", "+33 6 12 34 56 78", "FR", "France"}},
+    {"Swiss fixed line",
+     "044 668 18 00",
+     "CH",
+     {"FIXED_LINE", "044 668 18 00", "+41 44 668 18 00", "CH", "Zurich"}},
+    {"Swiss mobile in international form",
+     "+41 78 123 45 67",
+     "CH",
+     {"MOBILE", "078 123 45 67", "+41 78 123 45 67", "CH", "Switzerland"}},
+    {"Austrian mobile",
+     "+43 664 1234567",
+     "AT",
+     {"MOBILE", "0664 1234567", "+43 664 1234567", "AT", "Austria"}},
+    {"Dutch mobile",
+     "06 12345678",
+     "NL",
+     {"MOBILE", "06 12345678", "+31 6 12345678", "NL", "Netherlands"}},
+    {"Italian fixed line keeps its leading zero",
+     "+39 06 1234 5678",
+     "",
+     {"FIXED_LINE", "06 1234 5678", "+39 06 1234 5678", "IT", "Rome"}},
+    {"international freephone has no region of its own",
+     "+800 1234 5678",
+     "",
+     {"TOLL_FREE", "1234 5678", "+800 1234 5678", "001", ""}},
+    {"German number after the international prefix",
+     "0049 30 1234567",
+     "DE",
+     {"FIXED_LINE", "030 1234567", "+49 30 1234567", "DE", "Berlin"}},
+    {"separators and spaces around the digits",
+     "+ 49 (30) 123-4567",
+     "",
+     {"FIXED_LINE", "030 1234567", "+49 30 1234567", "DE", "Berlin"}},
+    {"surrounding spaces",
+     " 030 1234567 ",
+     "DE",
+     {"FIXED_LINE", "030 1234567", "+49 30 1234567", "DE", "Berlin"}},
+    {"extension",
+     "+49 30 1234567 ext. 12",
+     "DE",
+     {"FIXED_LINE", "030 1234567 ext. 12", "+49 30 1234567 ext. 12", "DE", "Berlin"}},
+    {"German fixed line too short", "030 12", "DE", {}},
+    {"German mobile too long", "0151 234567891234", "DE", {}},
+    {"Dutch fixed line too long", "020 1234 5678", "NL", {}},
+    {"international form too short", "+49 30 12", "", {}},
+    {"two digits", "12", "DE", {}},
+    {"letters", "n/a", "DE", {}},
+    {"empty", "", "DE", {}},
+    {"national number of another region", "030-1234567", "US", {}},
+    {"international form without a country",
+     "+49 30 1234567",
+     "",
+     {"FIXED_LINE", "030 1234567", "+49 30 1234567", "DE", "Berlin"}},
+    {"international form of another region than the country",
+     "+41 44 668 18 00",
+     "DE",
+     {"FIXED_LINE", "044 668 18 00", "+41 44 668 18 00", "CH", "Zurich"}},
+    {"national form with an unknown country text", "030 1234567", "Atlantis", {}},
+    {"international form with an unknown country text",
+     "+44 20 7946 0018",
+     "Atlantis",
+     {"FIXED_LINE", "020 7946 0018", "+44 20 7946 0018", "GB", "London"}},
+    {"country codes are upper-case", "030 1234567", "de", {}},
+};
+
+std::vector<std::string> Fields(const ValidatorOfflineTexts& texts) {
+  return {texts.lineType, texts.nationalFormat, texts.internationalFormat, texts.region,
+          texts.location};
+}
+
+// The entries of a list, and the input of CheckAll over them.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+ValidatorOfflineCheck::Input InputOf(const Entries& entries) {
+  return [&entries](size_t index) -> std::pair<std::string_view, std::string_view> {
+    return {entries[index].first, entries[index].second};
+  };
+}
+
+// count entries mixing numbers in international and national form, junk and
+// repeats, with known, unknown and missing country codes; spaces and other
+// separators at random places.
+Entries MakeEntries(size_t count) {
+  static const char* const kCountryCodes[] = {"DE", "AT", "CH", "US", "GB",
+                                              "FR", "",   "NL", "IT", "Atlantis"};
+  static const char* const kSeparators[] = {"", "", " ", " ", "  ", "-", "/", "(", ")"};
+  std::mt19937 random(11);
+  auto below = [&random](size_t limit) { return static_cast<size_t>(random() % limit); };
+  Entries entries;
+  while (entries.size() < count) {
+    if (!entries.empty() && below(10) == 0) {
+      entries.push_back(entries[below(entries.size())]);
+      continue;
+    }
+    std::string number = below(2) == 0 ? "+" : below(2) == 0 ? "0" : "";
+    for (size_t digits = 2 + below(13); digits > 0; --digits) {
+      number += kSeparators[below(std::size(kSeparators))];
+      number += static_cast<char>('0' + below(10));
+    }
+    if (below(20) == 0) number += "x";
+    entries.emplace_back(number, kCountryCodes[below(std::size(kCountryCodes))]);
+  }
+  return entries;
+}
+
+// A latch that one thread opens and others wait for.
+class Latch {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> held(lock);
+    open = true;
+    opened.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> held(lock);
+    opened.wait(held, [this] { return open; });
+  }
+
+ private:
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+}  // namespace
+
+TEST(ValidatorOfflineCheckTest, NumbersOfSeveralRegions) {
+  for (const NumberCase& c : kNumberCases) {
+    SCOPED_TRACE(c.name);
+    const ValidatorOfflineResult result = ValidatorOfflineCheck::Check(c.number, c.countryCode);
+    EXPECT_TRUE(result.IsChecked());
+    EXPECT_EQ(!c.texts.lineType.empty(), result.IsValid());
+    EXPECT_EQ(c.texts.region, ValidatorOfflineCheck::RegionCode(result));
+    EXPECT_EQ(Fields(c.texts),
+              Fields(ValidatorOfflineCheck::Texts(c.number, c.countryCode, result)));
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, ResultsAreCompactAndStartUnchecked) {
+  EXPECT_EQ(4u, sizeof(ValidatorOfflineResult));
+  const ValidatorOfflineResult unchecked;
+  EXPECT_FALSE(unchecked.IsChecked());
+  EXPECT_FALSE(unchecked.IsValid());
+  EXPECT_EQ("", ValidatorOfflineCheck::RegionCode(unchecked));
+  EXPECT_EQ(Fields({}), Fields(ValidatorOfflineCheck::Texts("030 1234567", "DE", unchecked)));
+}
+
+TEST(ValidatorOfflineCheckTest, LineTypeNamesAreTheLibrarys) {
+  const std::vector<std::pair<LineType, const char*>> names = {
+      {LineType::FixedLine, "FIXED_LINE"},
+      {LineType::Mobile, "MOBILE"},
+      {LineType::FixedLineOrMobile, "FIXED_LINE_OR_MOBILE"},
+      {LineType::TollFree, "TOLL_FREE"},
+      {LineType::PremiumRate, "PREMIUM_RATE"},
+      {LineType::SharedCost, "SHARED_COST"},
+      {LineType::Voip, "VOIP"},
+      {LineType::PersonalNumber, "PERSONAL_NUMBER"},
+      {LineType::Pager, "PAGER"},
+      {LineType::Uan, "UAN"},
+      {LineType::Voicemail, "VOICEMAIL"},
+      {LineType::Unknown, "UNKNOWN"},
+  };
+  for (const auto& [type, name] : names) {
+    EXPECT_EQ(name, ValidatorOfflineCheck::LineTypeName(type));
+  }
+}
+
+// Check hands the library some numbers without their spaces; the outcome
+// must be the library's own for the number as written.
+TEST(ValidatorOfflineCheckTest, CheckAnswersWhatTheLibraryAnswers) {
+  const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+  for (const auto& [number, countryCode] : MakeEntries(3000)) {
+    SCOPED_TRACE(number + " | " + countryCode);
+    const std::string region = countryCode.size() == 2 ? countryCode : "ZZ";
+    PhoneNumber parsed;
+    const bool valid = util.Parse(number, region, &parsed) == PhoneNumberUtil::NO_PARSING_ERROR &&
+                       util.IsValidNumber(parsed);
+    const ValidatorOfflineResult result = ValidatorOfflineCheck::Check(number, countryCode);
+    ASSERT_EQ(valid, result.IsValid());
+    if (!valid) continue;
+    std::string regionOfNumber;
+    util.GetRegionCodeForNumber(parsed, &regionOfNumber);
+    EXPECT_EQ(regionOfNumber, ValidatorOfflineCheck::RegionCode(result));
+    EXPECT_EQ(static_cast<int>(util.GetNumberType(parsed)), static_cast<int>(result.lineType));
+    std::string international;
+    util.Format(parsed, PhoneNumberUtil::INTERNATIONAL, &international);
+    EXPECT_EQ(international,
+              ValidatorOfflineCheck::Texts(number, countryCode, result).internationalFormat);
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, ResultsDoNotDependOnTheNumberOfThreads) {
+  const Entries entries = MakeEntries(5000);
+  const auto oneThread = ValidatorOfflineCheck::CheckAll(entries.size(), InputOf(entries), {}, 1);
+  const auto fourThreads = ValidatorOfflineCheck::CheckAll(entries.size(), InputOf(entries), {}, 4);
+  ASSERT_TRUE(oneThread.has_value());
+  ASSERT_TRUE(fourThreads.has_value());
+  ASSERT_EQ(entries.size(), oneThread->size());
+  EXPECT_TRUE(*oneThread == *fourThreads);
+  size_t valid = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(ValidatorOfflineCheck::Check(entries[i].first, entries[i].second), (*oneThread)[i])
+        << i;
+    valid += (*oneThread)[i].IsValid();
+  }
+  EXPECT_GT(valid, 0u);
+  EXPECT_LT(valid, entries.size());
+}
+
+TEST(ValidatorOfflineCheckTest, ProgressIsToldOnTheCallingThreadUpToTheEnd) {
+  const Entries entries = MakeEntries(3000);
+  const ValidatorOfflineCheck::Input entryAt = InputOf(entries);
+  // One entry waits until progress has been told once, so that it is told
+  // while the check runs.
+  Latch toldOnce;
+  const auto input = [&](size_t index) {
+    if (index == 2000) toldOnce.Wait();
+    return entryAt(index);
+  };
+  std::vector<std::pair<size_t, size_t>> calls;
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto progress = [&](size_t checked, size_t total) {
+    EXPECT_EQ(caller, std::this_thread::get_id());
+    calls.emplace_back(checked, total);
+    toldOnce.Open();
+    return true;
+  };
+  const auto results = ValidatorOfflineCheck::CheckAll(entries.size(), input, progress, 2);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_EQ(entries.size(), results->size());
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_LT(calls.front().first, entries.size());
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i - 1].first, calls[i].first);
+  for (const auto& call : calls) EXPECT_EQ(entries.size(), call.second);
+  EXPECT_EQ(std::make_pair(entries.size(), entries.size()), calls.back());
+}
+
+TEST(ValidatorOfflineCheckTest, CancelMidwayAnswersNothing) {
+  const Entries entries = MakeEntries(3000);
+  const ValidatorOfflineCheck::Input entryAt = InputOf(entries);
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    // One entry waits until the check is cancelled, which it then is midway.
+    Latch cancelled;
+    const auto input = [&](size_t index) {
+      if (index == 2000) cancelled.Wait();
+      return entryAt(index);
+    };
+    std::vector<size_t> told;
+    const auto progress = [&](size_t checked, size_t) {
+      told.push_back(checked);
+      cancelled.Open();
+      return false;
+    };
+    EXPECT_FALSE(ValidatorOfflineCheck::CheckAll(entries.size(), input, progress, threads));
+    ASSERT_EQ(1u, told.size()) << "not told again once cancelled";
+    EXPECT_LT(told.front(), entries.size());
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, CancelAtTheEndAnswersNothing) {
+  const Entries entries = MakeEntries(10);
+  EXPECT_FALSE(ValidatorOfflineCheck::CheckAll(entries.size(), InputOf(entries),
+                                               [](size_t, size_t) { return false; }));
+}
+
+TEST(ValidatorOfflineCheckTest, EmptyListGivesNoResults) {
+  std::vector<std::pair<size_t, size_t>> calls;
+  const auto results = ValidatorOfflineCheck::CheckAll(
+      0, [](size_t) { return std::pair<std::string_view, std::string_view>(); },
+      [&calls](size_t checked, size_t total) {
+        calls.emplace_back(checked, total);
+        return true;
+      });
+  ASSERT_TRUE(results.has_value());
+  EXPECT_TRUE(results->empty());
+  EXPECT_EQ((std::vector<std::pair<size_t, size_t>>{{0, 0}}), calls);
+}
+
+TEST(ValidatorOfflineCheckTest, FailureOfTheInputIsThrownToTheCaller) {
+  const Entries entries = MakeEntries(5000);
+  const ValidatorOfflineCheck::Input entryAt = InputOf(entries);
+  const auto input = [&entryAt](size_t index) {
+    if (index == 3000) throw std::runtime_error("no such record");
+    return entryAt(index);
+  };
+  EXPECT_THROW(ValidatorOfflineCheck::CheckAll(entries.size(), input, {}, 2), std::runtime_error);
+}
+
+TEST(ValidatorOfflineCheckTest, LibraryVersionIsTheUpstreamOne) {
+  EXPECT_THAT(std::string(ValidatorOfflineCheck::LibraryVersion()),
+              testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
+}

@@ -68,6 +68,12 @@ rm -f "$out"
 report "printf \"tarnwick-cli view all -o: %6.2f s wall, %7.1f MB peak (%.2f x stats)\\n\", \
   $view_wall, $view_peak / 1024, $view_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
 
+# The offline check: its time is what stats --offline takes beyond stats.
+measured=$(best_of_three "$cli" stats --offline "$big")
+read -r offline_wall offline_peak <<<"$measured"
+report "printf \"tarnwick-cli stats --offline: %6.2f s wall, %7.1f MB peak: %.0f numbers checked per second on %d cores\\n\", \
+  $offline_wall, $offline_peak / 1024, 1000000 / ($offline_wall - $cli_wall), $(nproc)"
+
 measured=$(best_of_three python3 "$baseline" "$big")
 read -r py_wall py_peak <<<"$measured"
 report "printf \"baseline (csv + set): %6.2f s wall, %7.1f MB peak\\n\", $py_wall, $py_peak / 1024"

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "FWException.h"
+#include "FWFile.h"
+#include "FWPlatform.h"
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -99,13 +101,34 @@ bool ParseValid(std::string_view number, std::string_view countryCode, PhoneNumb
          Util().IsValidNumber(parsed);
 }
 
+// The geocoder module (see geocoder/ValidatorGeocoder.cpp), looked for
+// beside the running program: where an installation puts it, or in the
+// build tree's folder of modules beside the programs and test programs.
+// The path is spelled out because a search by the program's run path does
+// not survive the sanitizers' interception of dlopen.
+void* LoadGeocoderModule() {
+  const std::string folder =
+      FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
+  std::string tried;
+  for (const char* place : {TARNWICK_GEOCODER_INSTALL_FOLDER, "modules/", "../modules/"}) {
+    const std::string path = folder + place + TARNWICK_GEOCODER_MODULE;
+    if (FWFile::IsMissing(path)) {
+      tried += (tried.empty() ? "" : ", ") + path;
+      continue;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) FW_THROW(FWEOperationFailed, "geocoder load", dlerror());
+    return module;
+  }
+  FW_THROW(FWEOperationFailed, "geocoder load", "not found: " + tried);
+}
+
 // The English description of a valid number's location, from the geocoder
 // module, which is loaded when a location is first asked for.
 std::string Location(const PhoneNumber& number) {
   using Describe = void (*)(const PhoneNumber& number, std::string& location);
   static const Describe describe = [] {
-    void* module = dlopen(TARNWICK_GEOCODER_MODULE, RTLD_NOW | RTLD_LOCAL);
-    void* function = module != nullptr ? dlsym(module, "TarnwickDescribeNumber") : nullptr;
+    void* function = dlsym(LoadGeocoderModule(), "TarnwickDescribeNumber");
     if (function == nullptr) FW_THROW(FWEOperationFailed, "geocoder load", dlerror());
     return reinterpret_cast<Describe>(function);
   }();
@@ -210,16 +233,21 @@ namespace ValidatorOfflineCheck {
 
 ValidatorOfflineResult Check(std::string_view number, std::string_view countryCode) {
   ValidatorOfflineResult result;
+  result.state = ValidatorOfflineResult::State::Invalid;
   PhoneNumber parsed;
-  if (!ParseValid(number, countryCode, parsed)) {
-    result.state = ValidatorOfflineResult::State::Invalid;
+  const std::string region(IsKnownRegion(countryCode) ? countryCode : kNoRegion);
+  if (Util().Parse(ParseableText(number), region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
     return result;
   }
+  // The library counts a number valid exactly when its type in the region of
+  // its calling code is known, so the type alone answers both questions.
+  const PhoneNumberUtil::PhoneNumberType type = Util().GetNumberType(parsed);
+  if (type == PhoneNumberUtil::UNKNOWN) return result;
   result.state = ValidatorOfflineResult::State::Valid;
-  result.lineType = static_cast<LineType>(Util().GetNumberType(parsed));
-  std::string region;
-  Util().GetRegionCodeForNumber(parsed, &region);
-  if (region.size() == 2) result.region = {region[0], region[1]};
+  result.lineType = static_cast<LineType>(type);
+  std::string numberRegion;
+  Util().GetRegionCodeForNumber(parsed, &numberRegion);
+  if (numberRegion.size() == 2) result.region = {numberRegion[0], numberRegion[1]};
   return result;
 }
 

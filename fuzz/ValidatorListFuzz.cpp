@@ -1,6 +1,7 @@
 // Fuzz target for list processing: arbitrary bytes as a list file go through
-// the analysis, the reading of the records, the job configuration, all four
-// views and the grid's answers, as loading a list and switching views does.
+// the analysis, the reading of the records (on one thread and on several,
+// which must agree), the job configuration, all four views and the grid's
+// answers, as loading a list and switching views does.
 // The same bytes given to the model directly, as the command-line tool gives
 // a pipe, must load and show exactly as the file does.
 // An input with the lowest bit of its first byte set is also tried as a job
@@ -36,6 +37,21 @@ void Exercise(const std::string& path) {
   layout.ReadNumbers(path, records);
   const std::string configuration = layout.JobConfiguration();
   if (configuration.empty()) __builtin_trap();
+
+  // Read on one thread, the list gives the same records as on several.
+  ValidatorListLayout single;
+  ValidatorListLayout::Records singleRecords;
+  single.threads = 1;
+  single.Analyze(path);
+  single.ReadNumbers(path, singleRecords);
+  if (single.JobConfiguration() != configuration || singleRecords.size() != records.size()) {
+    __builtin_trap();
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].SameEntry(singleRecords[i]) || records[i].status != singleRecords[i].status) {
+      __builtin_trap();
+    }
+  }
 
   ValidatorListModel model;
   model.Load(path);

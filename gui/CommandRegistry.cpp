@@ -21,6 +21,10 @@ CommandRegistry BuildRegistry() {
                        "Check for updates", "", wxITEM_NORMAL});
   registry.AddCommand(kCommandLoadList, {"LoadList", "&Check List...", "Check List",
                                          "Load and check phone number list", "", wxITEM_NORMAL});
+  registry.AddCommand(kCommandCheckOffline,
+                      {"CheckOffline", "Check Numbers &Offline", "Check Numbers Offline",
+                       "Check the phone numbers on this computer before online validation", "",
+                       wxITEM_NORMAL});
   registry.AddCommand(kCommandSaveList,
                       {"SaveList", "&Save View As List...", "Save View As List",
                        "Save selection to a new phone number list", "", wxITEM_NORMAL});

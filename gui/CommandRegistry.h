@@ -30,6 +30,7 @@ enum CommandId : int {
   kMenuFile = 6008,
   kMenuView = 6009,
   kMenuHelp = 6010,
+  kCommandCheckOffline = 6011,
 };
 
 struct CommandInfo {
@@ -48,7 +49,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's ten commands and three menus.
+  // The registry with the program's eleven commands and three menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

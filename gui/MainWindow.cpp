@@ -16,6 +16,7 @@
 #include "FWFile.h"
 #include "FWSocket.h"
 #include "FWStringConverter.h"
+#include "OfflineCheckDialog.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
 #include "ValidatorInfoDialog.h"
@@ -73,6 +74,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_MENU(kCommandAbout, MainWindow::OnAbout)
   EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
   EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
+  EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
+  EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateListCommand)
   EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
   EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
   EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
@@ -153,7 +156,8 @@ void MainWindow::BuildMenuBar() {
     }
     menuBar->Append(menu, commands.Menu(menuId).title);
   };
-  addMenu(kMenuFile, {kCommandLoadList, kCommandSaveList, kCommandUploadPage, kCommandExit});
+  addMenu(kMenuFile, {kCommandLoadList, kCommandCheckOffline, kCommandSaveList, kCommandUploadPage,
+                      kCommandExit});
   addMenu(kMenuView,
           {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates, kCommandShowNeedValidate});
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
@@ -176,7 +180,7 @@ void MainWindow::BuildToolBar() {
   SetToolBar(toolbar);
   toolbar->SetFont(AppSmallFont());
   toolbar->SetToolBitmapSize(kToolPictureSize);
-  for (int id : {kCommandLoadList, kCommandSaveList, kCommandUploadPage}) {
+  for (int id : {kCommandLoadList, kCommandCheckOffline, kCommandSaveList, kCommandUploadPage}) {
     commands.AddTool(toolbar, id, kToolPictureSize);
   }
   toolbar->AddSeparator();
@@ -189,6 +193,39 @@ void MainWindow::BuildToolBar() {
 void MainWindow::SelectView(int id) {
   GetMenuBar()->Check(id, true);
   GetToolBar()->ToggleTool(id, true);
+}
+
+void MainWindow::ApplyView(int id) {
+  ValidatorGridTable* table = GetTable();
+  switch (id) {
+    case kCommandShowAll:
+      table->ShowAll();
+      break;
+    case kCommandShowBads:
+      table->ShowBadNumbers();
+      break;
+    case kCommandShowDuplicates:
+      table->ShowDuplicates();
+      break;
+    default:
+      table->ShowNeedValidate();
+      break;
+  }
+  SelectView(id);
+}
+
+void MainWindow::ShowListInfo() {
+  ValidatorInfoDialog info(this, wxID_ANY, "Phone List Info", wxDefaultPosition, wxDefaultSize,
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
+                               wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+  info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
+  info.ShowModal();
+}
+
+void MainWindow::ShowOfflineResults(std::vector<ValidatorOfflineResult> results) {
+  GetTable()->TakeOfflineResults(std::move(results));
+  ApplyView(CheckedView());
+  ShowListInfo();
 }
 
 void MainWindow::OnExit(wxCommandEvent&) { Close(false); }
@@ -219,17 +256,27 @@ void MainWindow::OnLoadList(wxCommandEvent&) {
   SelectView(kCommandShowAll);
   SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
       "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
+  ShowListInfo();
+}
 
-  ValidatorInfoDialog info(this, wxID_ANY, "Phone List Info", wxDefaultPosition, wxDefaultSize,
-                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
-                               wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
-  info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
-  info.ShowModal();
+void MainWindow::OnCheckOffline(wxCommandEvent&) {
+  // The dialog disables this window until the check has ended, so no command
+  // changes the list while the worker reads it.
+  new OfflineCheckDialog(this, GetTable()->GetModel(),
+                         [this](std::vector<ValidatorOfflineResult> results) {
+                           ShowOfflineResults(std::move(results));
+                         });
+}
+
+void MainWindow::OnUpdateListCommand(wxUpdateUIEvent& event) {
+  event.Enable(!GetTable()->GetModel().GetFilePath().empty());
 }
 
 void MainWindow::OnSaveList(wxCommandEvent&) {
   const ValidatorGridTable* table = GetTable();
   const std::string listPath = table->GetModel().GetFilePath();
+  // Building the text checks once more that the list still matches.
+  const std::vector<std::string_view> text = table->GetViewTextParts();
   if (!table->GetModel().ViewMatchesFile()) {
     ShowMessage("The list " + listPath +
                     " has changed on disk since it was checked.\n"
@@ -242,7 +289,6 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   const wxString filter = FWFile::Extension(filePath, FWFile::Separator) == ".csv"
                               ? "CSV file|*.csv"
                               : "Text file|*.txt";
-  const std::vector<std::string_view> text = table->GetViewTextParts();
   wxFileDialog dialog(nullptr, title, FromUtf8(LastListFolder(filePath)), wxString(), filter,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
@@ -257,24 +303,7 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
 
 void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL())); }
 
-void MainWindow::OnShowView(wxCommandEvent& event) {
-  ValidatorGridTable* table = GetTable();
-  switch (event.GetId()) {
-    case kCommandShowAll:
-      table->ShowAll();
-      break;
-    case kCommandShowBads:
-      table->ShowBadNumbers();
-      break;
-    case kCommandShowDuplicates:
-      table->ShowDuplicates();
-      break;
-    default:
-      table->ShowNeedValidate();
-      break;
-  }
-  SelectView(event.GetId());
-}
+void MainWindow::OnShowView(wxCommandEvent& event) { ApplyView(event.GetId()); }
 
 void MainWindow::OnClose(wxCloseEvent&) {
   Preferences& preferences = Preferences::Instance();

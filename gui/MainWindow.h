@@ -1,15 +1,19 @@
 #pragma once
 // MainWindow: the program's only frame. A menu bar and a flat toolbar built
 // from the command registry, the phone-number grid filling the client area,
-// and a one-field status bar. Its commands load and check a list, switch the
-// four views, save the current view as a new list, open the service's upload
-// page, check for updates and show the about dialog.
+// and a one-field status bar. Its commands load and check a list, check its
+// numbers offline, switch the four views, save the current view as a new
+// list, open the service's upload page, check for updates and show the about
+// dialog.
 //
 // GUI thread only.
 
 #include <wx/frame.h>
 
 #include <string>
+#include <vector>
+
+#include "ValidatorOfflineCheck.h"
 
 class ValidatorGrid;
 class ValidatorGridTable;
@@ -31,11 +35,22 @@ class MainWindow : public wxFrame {
   void BuildToolBar();
   // Checks the view's menu item and puts its tool down.
   void SelectView(int id);
+  // Makes the view of the View command id current, in the grid and in the
+  // menu and toolbar.
+  void ApplyView(int id);
+  // The statistics of the list in the information dialog.
+  void ShowListInfo();
+  // Gives the completed offline check's results to the list, applies the
+  // current view again and shows the new statistics.
+  void ShowOfflineResults(std::vector<ValidatorOfflineResult> results);
 
   void OnExit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnCheckForUpdates(wxCommandEvent& event);
   void OnLoadList(wxCommandEvent& event);
+  void OnCheckOffline(wxCommandEvent& event);
+  // Commands that work on the loaded list are enabled once there is one.
+  void OnUpdateListCommand(wxUpdateUIEvent& event);
   void OnSaveList(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);

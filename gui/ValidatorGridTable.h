@@ -26,6 +26,11 @@ class ValidatorGridTable : public wxGridTableBase {
   void ShowBadNumbers();
   void ShowDuplicates();
   void ShowNeedValidate();
+  // Gives the offline check's results to the list; the rows follow when a
+  // view is applied again.
+  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
+    model.TakeOfflineResults(std::move(results));
+  }
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const std::string& GetViewText() const { return model.GetViewText(); }

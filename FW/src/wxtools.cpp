@@ -265,6 +265,11 @@ bool wxProgressTextDialog::Show(bool show) {
   return wxDialog::Show(show);
 }
 
+void wxProgressTextDialog::ShowGauge() {
+  GetSizer()->Show(gauge);
+  GetSizer()->SetSizeHints(this);
+}
+
 void wxProgressTextDialog::Update(const wxString& text, int value, bool shorten) {
   if (GetSizer()->IsShown(textPanel)) {
     if (shorten) {

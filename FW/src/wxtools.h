@@ -96,6 +96,10 @@ class wxProgressTextDialog : public wxDialog {
   bool WasCancelled() const;
 
   wxStaticText* GetTextLabel() const { return textLabel; }
+  // The gauge under the text, hidden until ShowGauge, for work whose
+  // progress is known.
+  wxGauge* GetGauge() const { return gauge; }
+  void ShowGauge();
 
  private:
   void OnCancel(wxCommandEvent& event);

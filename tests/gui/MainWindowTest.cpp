@@ -1,15 +1,18 @@
 // The main window in a real window: construction, menus and toolbar, loading
-// a list, the views, saving a view, the upload page, closing, and what
-// happens when a command or the start-up fails.
+// a list, checking its numbers offline, the views, saving a view, the upload
+// page, closing, and what happens when a command or the start-up fails.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <wx/display.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +22,7 @@
 #include "CommandRegistry.h"
 #include "FWException.h"
 #include "FWFileTestSupport.h"
+#include "OfflineCheckDialog.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
 #include "ValidatorInfoDialog.h"
@@ -202,6 +206,9 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
       {"&File",
        {{kCommandLoadList, "&Check List...", "Load and check phone number list", wxITEM_NORMAL,
          true},
+        {kCommandCheckOffline, "Check Numbers &Offline",
+         "Check the phone numbers on this computer before online validation", wxITEM_NORMAL,
+         true},
         {kCommandSaveList, "&Save View As List...", "Save selection to a new phone number list",
          wxITEM_NORMAL, true},
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
@@ -260,6 +267,8 @@ TEST(MainWindow, ToolbarCarriesTheListAndViewButtons) {
   };
   const std::vector<Tool> tools = {
       {kCommandLoadList, "Check List", "Load and check phone number list", wxITEM_NORMAL},
+      {kCommandCheckOffline, "Check Numbers Offline",
+       "Check the phone numbers on this computer before online validation", wxITEM_NORMAL},
       {kCommandSaveList, "Save View As List", "Save selection to a new phone number list",
        wxITEM_NORMAL},
       {kCommandUploadPage, "Go To List Upload Page", "Open list upload page in web browser",
@@ -503,6 +512,248 @@ TEST(MainWindow, CancellingCheckListChangesNothing) {
   EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowDuplicates));
   EXPECT_EQ(PressedViewTools(window.get()), OnlyView(kCommandShowDuplicates));
   EXPECT_EQ(GridRows(window.get()), (std::vector<Row>{{"4", "Duplicate", "", "+49 30 2222222"}}));
+}
+
+// ---- Check Numbers Offline ----
+
+// A valid German mobile and a valid US number, two numbers that cannot be
+// phone numbers, and a repeat of the first.
+const std::string kOfflineList =
+    "Phone;Country\r\n"
+    "+49 151 23456789;DE\r\n"
+    "(201) 555-0123;US\r\n"
+    "n/a;DE\r\n"
+    "12;DE\r\n"
+    "+49 151 23456789;DE\r\n";
+const std::string kOfflineStatistics =
+    "FileType:  \ttext/csv; charset=us-ascii\n"
+    "LineBreak:  \tDOS\n"
+    "CSV-Header:\ttrue\n"
+    "ByteCount:  \t91\n"
+    "CharCount:  \t85\n"
+    "LineCount:  \t6\n"
+    "Separator:  \t;\n"
+    "PhoneColumn:  \t1\n"
+    "CountryColumn:\t2\n"
+    "Bad Addresses:\t2 Lines\n"
+    "Duplicates:\t1 Lines\n"
+    "Need Validate:\t2 Lines\n"
+    "Checked Offline:\t5 Lines\n";
+const std::vector<Row> kOfflineRowsBefore = {
+    {"1", "Need Online Validate", "DE", "+49 151 23456789"},
+    {"2", "Need Online Validate", "US", "(201) 555-0123"},
+    {"3", "Need Online Validate", "DE", "n/a"},
+    {"4", "Need Online Validate", "DE", "12"},
+    {"5", "Duplicate", "DE", "+49 151 23456789"}};
+const std::vector<Row> kOfflineRowsAfter = {
+    kOfflineRowsBefore[0],
+    kOfflineRowsBefore[1],
+    {"3", "Invalid", "DE", "n/a"},
+    {"4", "Invalid", "DE", "12"},
+    kOfflineRowsBefore[4]};
+
+// What the progress dialog showed.
+struct ProgressSeen {
+  std::string text;
+  bool gaugeShown = false;
+  int gaugeValue = -1;
+};
+
+// What Check Numbers Offline showed while it ran and when it ended.
+struct OfflineCheckSeen {
+  bool windowDisabled = false;  // while the check ran
+  ProgressSeen first;           // as the command left the progress dialog
+  ProgressSeen last;            // when the worker's end arrived
+  InfoSeen info;
+};
+
+// The status of every record of the window's list.
+std::vector<int32_t> RecordStatuses(MainWindow* window) {
+  std::vector<int32_t> statuses;
+  for (const ValidatorPhoneNumber& record : window->GetTable()->GetModel().GetRecords()) {
+    statuses.push_back(record.status);
+  }
+  return statuses;
+}
+
+OfflineCheckDialog* FindOfflineCheckDialog(MainWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    auto* dialog = dynamic_cast<OfflineCheckDialog*>(child);
+    if (dialog != nullptr) return dialog;
+  }
+  return nullptr;
+}
+
+ProgressSeen Progress(OfflineCheckDialog* dialog) {
+  ProgressSeen seen;
+  seen.text = dialog->GetTextLabel()->GetLabel().utf8_string();
+  for (wxWindow* child : dialog->GetChildren()) {
+    auto* gauge = dynamic_cast<wxGauge*>(child);
+    if (gauge == nullptr) continue;
+    seen.gaugeShown = gauge->IsShown();
+    seen.gaugeValue = gauge->GetValue();
+  }
+  return seen;
+}
+
+// Sends Check Numbers Offline from the menu or the toolbar; returns the
+// progress dialog it opened.
+OfflineCheckDialog* StartOfflineCheck(MainWindow* window, bool fromToolbar) {
+  if (fromToolbar) {
+    guitest::ToolClick(window, kCommandCheckOffline);
+  } else {
+    guitest::Command(window, kCommandCheckOffline);
+  }
+  return FindOfflineCheckDialog(window);
+}
+
+// Runs the event loop until the progress dialog is gone.
+bool RunUntilOfflineCheckEnded(MainWindow* window) {
+  return guitest::RunUntil([window] { return FindOfflineCheckDialog(window) == nullptr; });
+}
+
+// Check Numbers Offline to its end, the information dialog closed.
+OfflineCheckSeen CheckOffline(MainWindow* window, bool fromToolbar = false) {
+  OfflineCheckSeen seen;
+  auto run = [&] {
+    OfflineCheckDialog* dialog = StartOfflineCheck(window, fromToolbar);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no progress dialog";
+      return;
+    }
+    seen.windowDisabled = !window->IsEnabled();
+    seen.first = Progress(dialog);
+    // Bound handlers run before the dialog's own: the last report is shown.
+    dialog->Bind(wxEVT_FW_NOTIFICATION, [&seen, dialog](wxFWNotificationEvent& event) {
+      if (event.GetNotification().GetCode() == FWThread::kEventReturned) {
+        seen.last = Progress(dialog);
+      }
+      event.Skip();
+    });
+    EXPECT_TRUE(RunUntilOfflineCheckEnded(window));
+  };
+  wxTEST_DIALOG(run(), InfoDialogAnswer(&seen.info));
+  return seen;
+}
+
+TEST(MainWindow, CheckNumbersOfflineWaitsForAList) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, kOfflineList);
+  Window window;
+  auto enabled = [&] {
+    window->UpdateWindowUI();
+    return std::vector<bool>{window->GetMenuBar()->IsEnabled(kCommandCheckOffline),
+                             window->GetToolBar()->GetToolEnabled(kCommandCheckOffline)};
+  };
+  EXPECT_EQ(enabled(), std::vector<bool>(2, false));
+  CheckList(window.get(), list);
+  EXPECT_EQ(enabled(), std::vector<bool>(2, true));
+}
+
+TEST(MainWindow, CheckNumbersOfflineMarksBadNumbersAndAppliesTheViewAgain) {
+  struct Case {
+    int view;  // shown while the check runs
+    bool fromToolbar;
+    std::vector<Row> rows;  // after the check
+  };
+  const Case cases[] = {
+      {kCommandShowAll, false, kOfflineRowsAfter},
+      {kCommandShowBads, true, {kOfflineRowsAfter[2], kOfflineRowsAfter[3]}},
+      {kCommandShowDuplicates, false, {kOfflineRowsAfter[4]}},
+      {kCommandShowNeedValidate, true, {kOfflineRowsAfter[0], kOfflineRowsAfter[1]}},
+  };
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, kOfflineList);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.view) + (c.fromToolbar ? " from the toolbar" : " from the menu"));
+    Window window;
+    CheckList(window.get(), list);
+    ASSERT_EQ(GridRows(window.get()), kOfflineRowsBefore);
+    guitest::Command(window.get(), c.view);
+
+    const OfflineCheckSeen seen = CheckOffline(window.get(), c.fromToolbar);
+    EXPECT_TRUE(seen.windowDisabled);
+    EXPECT_EQ(seen.first.text, "Checking 0 of 5 numbers...");
+    EXPECT_TRUE(seen.first.gaugeShown);
+    EXPECT_EQ(seen.first.gaugeValue, 0);
+    EXPECT_EQ(seen.last.text, "Checking 5 of 5 numbers...");
+    EXPECT_TRUE(seen.last.gaugeShown);
+    EXPECT_EQ(seen.last.gaugeValue, 100);
+    EXPECT_TRUE(window->IsEnabled());
+    EXPECT_EQ(seen.info.count, 1);
+    EXPECT_EQ(seen.info.title, "Phone List Info");
+    EXPECT_EQ(seen.info.text.utf8_string(), kOfflineStatistics);
+    EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(c.view));
+    EXPECT_EQ(PressedViewTools(window.get()), OnlyView(c.view));
+    EXPECT_EQ(GridRows(window.get()), c.rows);
+  }
+}
+
+TEST(MainWindow, AViewSavedAfterTheOfflineCheckCarriesTheResults) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, kOfflineList);
+  Window window;
+  CheckList(window.get(), list);
+  CheckOffline(window.get());
+  const std::string saved = folder / "saved.csv";
+  SaveView(window.get(), saved);
+  EXPECT_EQ(ReadBytes(saved),
+            kSavedHeader +
+                "\r\n"
+                "+49 151 23456789;DE;UNKNOWN;MOBILE;01512 3456789;+49 1512 3456789;DE;Germany\r\n"
+                "(201) 555-0123;US;UNKNOWN;FIXED_LINE_OR_MOBILE;(201) 555-0123;+1 201-555-0123;"
+                "US;New Jersey\r\n"
+                "n/a;DE;INVALID;;;;;\r\n"
+                "12;DE;INVALID;;;;;\r\n"
+                "+49 151 23456789;DE;DUPLICATE;MOBILE;01512 3456789;+49 1512 3456789;DE;Germany");
+}
+
+TEST(MainWindow, CancellingTheOfflineCheckChangesNothing) {
+  struct Case {
+    const char* how;
+    std::function<void(OfflineCheckDialog*)> cancel;
+  };
+  const Case cases[] = {
+      {"Cancel",
+       [](OfflineCheckDialog* dialog) {
+         wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+         wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+         click.SetEventObject(button);
+         button->GetEventHandler()->ProcessEvent(click);
+       }},
+      {"closing the dialog", [](OfflineCheckDialog* dialog) { dialog->Close(); }},
+  };
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, kOfflineList);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Window window;
+    const InfoSeen loaded = CheckList(window.get(), list);
+    guitest::Command(window.get(), kCommandShowBads);
+    const std::vector<int32_t> statuses = RecordStatuses(window.get());
+
+    // The check starts when the event loop runs again, after the Cancel: its
+    // first report stops it.
+    OfflineCheckDialog* dialog = StartOfflineCheck(window.get(), false);
+    ASSERT_NE(dialog, nullptr);
+    c.cancel(dialog);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(dialog->WasCancelled());
+    EXPECT_FALSE(window->IsEnabled());
+    // No information dialog may follow.
+    EXPECT_TRUE(RunUntilOfflineCheckEnded(window.get()));
+
+    EXPECT_TRUE(window->IsEnabled());
+    EXPECT_EQ(RecordStatuses(window.get()), statuses);
+    EXPECT_TRUE(window->GetTable()->GetModel().GetOfflineResults().empty());
+    EXPECT_EQ(window->GetTable()->GetStatisticsText(), loaded.text.utf8_string());
+    EXPECT_EQ(GridRows(window.get()), std::vector<Row>{});
+    EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowBads));
+  }
 }
 
 // ---- Views ----

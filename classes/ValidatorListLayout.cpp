@@ -189,7 +189,35 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
 }
 
 uint64_t ValidatorListText::CharCount() const {
-  if (!charCount.has_value()) charCount = FWStringUtils::Utf16Length(text);
+  if (charCount.has_value()) return *charCount;
+  // Pieces are counted in parallel. Each starts at the first byte of a
+  // character: a boundary moves past UTF-8 continuation bytes (10xxxxxx), at
+  // most three, as a character has; a text that has more is not UTF-8, and
+  // the piece holding them says so. A piece that is not valid UTF-8 (it
+  // counts 0 though it is not empty) makes the whole count 0.
+  constexpr size_t kPieceBytes = size_t{1} << 22;
+  const size_t pieces = (text.size() + kPieceBytes - 1) / kPieceBytes;
+  std::vector<size_t> boundaries(pieces + 1, text.size());
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    size_t boundary = piece * kPieceBytes;
+    for (int moved = 0; moved < 3 && boundary < text.size() &&
+                        (static_cast<uint8_t>(text[boundary]) & 0xC0) == 0x80;
+         ++moved) {
+      ++boundary;
+    }
+    boundaries[piece] = piece == 0 ? 0 : boundary;
+  }
+  std::vector<uint64_t> units(pieces, 0);
+  std::atomic<bool> valid{true};
+  ValidatorParallel::For(pieces, ValidatorParallel::Workers(pieces, 0), [&](size_t piece, size_t) {
+    const std::string_view part(text.data() + boundaries[piece],
+                                boundaries[piece + 1] - boundaries[piece]);
+    units[piece] = FWStringUtils::Utf16Length(part);
+    if (units[piece] == 0 && !part.empty()) valid = false;
+  });
+  uint64_t total = 0;
+  for (uint64_t count : units) total += count;
+  charCount = valid ? total : 0;
   return *charCount;
 }
 

@@ -1,9 +1,11 @@
 #include "ValidatorListModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "FWStringUtils.h"
 #include "ValidatorCountries.h"
+#include "ValidatorParallel.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -73,18 +75,34 @@ void ValidatorListModel::BuildStatistics() {
       statisticsText += key + ":  \t" + value + "\n";
     }
   }
-  // The counts of the three selectors, taken in one pass over the records.
+  // The counts of the three selectors, taken in one pass over the records,
+  // chunk by chunk on all cores.
   const ValidatorPhoneNumberBadAddressSelector bad;
   const ValidatorPhoneNumberDuplicateSelector duplicate;
   const ValidatorPhoneNumberStatusSelector needsValidation(
       {ValidatorStatusCategory::NeedsValidation});
+  struct Counts {
+    size_t bad = 0;
+    size_t duplicate = 0;
+    size_t needsValidation = 0;
+  };
+  std::vector<Counts> chunkCounts(ChunkCount());
+  ValidatorParallel::For(chunkCounts.size(), ValidatorParallel::Workers(chunkCounts.size(), 0),
+                         [&](size_t chunk, size_t) {
+                           Counts& counts = chunkCounts[chunk];
+                           ForEachInChunk(chunk, [&](size_t i) {
+                             counts.bad += bad(records[i]) ? 1 : 0;
+                             counts.duplicate += duplicate(records[i]) ? 1 : 0;
+                             counts.needsValidation += needsValidation(records[i]) ? 1 : 0;
+                           });
+                         });
   size_t badCount = 0;
   size_t duplicateCount = 0;
   size_t needsValidationCount = 0;
-  for (const ValidatorPhoneNumber& record : records) {
-    badCount += bad(record) ? 1 : 0;
-    duplicateCount += duplicate(record) ? 1 : 0;
-    needsValidationCount += needsValidation(record) ? 1 : 0;
+  for (const Counts& counts : chunkCounts) {
+    badCount += counts.bad;
+    duplicateCount += counts.duplicate;
+    needsValidationCount += counts.needsValidation;
   }
   statisticsText += "Bad Addresses:\t" + std::to_string(badCount) + " Lines\n";
   statisticsText += "Duplicates:\t" + std::to_string(duplicateCount) + " Lines\n";
@@ -199,16 +217,36 @@ void ValidatorListModel::ShowNeedValidate() {
 
 std::vector<uint32_t> ValidatorListModel::CountMatches(
     const ValidatorPhoneNumberSelector& selector) const {
-  // Counted first, so that the indexes of a big view are not copied as the
-  // vector grows.
-  size_t count = 0;
-  for (const ValidatorPhoneNumber& record : records) count += selector(record) ? 1 : 0;
+  // The matches of each chunk of records are counted, then written, on all
+  // cores: the indexes of a big view are written once, each where it goes.
+  const size_t chunks = ChunkCount();
+  const size_t workers = ValidatorParallel::Workers(chunks, 0);
+  std::vector<size_t> starts(chunks + 1, 0);
+  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
+    ForEachInChunk(chunk, [&](size_t i) { starts[chunk + 1] += selector(records[i]) ? 1 : 0; });
+  });
+  for (size_t chunk = 0; chunk < chunks; ++chunk) starts[chunk + 1] += starts[chunk];
   std::vector<uint32_t> matches;
-  matches.reserve(count);
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (selector(records[i])) matches.push_back(static_cast<uint32_t>(i));
-  }
+  matches.reserve(starts[chunks]);
+  ValidatorParallel::PrepareMemory(matches.data(), starts[chunks] * sizeof(uint32_t), workers);
+  matches.resize(starts[chunks]);
+  ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
+    size_t next = starts[chunk];
+    ForEachInChunk(chunk, [&](size_t i) {
+      if (selector(records[i])) matches[next++] = static_cast<uint32_t>(i);
+    });
+  });
   return matches;
+}
+
+size_t ValidatorListModel::ChunkCount() const {
+  return (records.size() + kRecordsPerChunk - 1) / kRecordsPerChunk;
+}
+
+template <typename Visit>
+void ValidatorListModel::ForEachInChunk(size_t chunk, Visit visit) const {
+  const size_t end = std::min(records.size(), (chunk + 1) * kRecordsPerChunk);
+  for (size_t i = chunk * kRecordsPerChunk; i < end; ++i) visit(i);
 }
 
 const ValidatorPhoneNumber* ValidatorListModel::RecordAt(int32_t row) const {

@@ -117,6 +117,12 @@ class ValidatorListModel {
   // Builds the view text, in parts, when Load or a view change left it to be
   // built.
   void BuildViewText() const;
+  // The records are counted and picked in chunks of kRecordsPerChunk on all
+  // cores; ForEachInChunk calls visit(index) for each record of a chunk.
+  static constexpr size_t kRecordsPerChunk = size_t{1} << 16;
+  size_t ChunkCount() const;
+  template <typename Visit>
+  void ForEachInChunk(size_t chunk, Visit visit) const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
 

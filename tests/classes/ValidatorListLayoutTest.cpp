@@ -784,3 +784,24 @@ TEST_F(ValidatorListLayoutTest, CountsPastFourGibibytesAreWrittenWhole) {
   EXPECT_NE(std::string::npos, text.find("CharCount=\"4599999999\"\n")) << text;
   EXPECT_NE(std::string::npos, text.find("LineCount=\"5000000000\"\n")) << text;
 }
+
+TEST_F(ValidatorListLayoutTest, CharCountsOfBigTextsMatchTheCountOfTheWhole) {
+  // Texts longer than the pieces counted in parallel, with characters of
+  // every UTF-8 length across the pieces' boundaries.
+  std::string text;
+  while (text.size() < (size_t{9} << 20)) text += "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80;\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"valid UTF-8", text},
+      {"a stray continuation byte far from the start", text + "\x80"},
+      {"a cut character at the end", text + "\xE2\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValidatorListText list = ValidatorListText::Decode(c.text, false);
+    EXPECT_EQ(FWStringUtils::Utf16Length(c.text), list.CharCount());
+  }
+}

@@ -47,40 +47,35 @@ HeaderGroup HeaderGroupOf(const std::string& key) {
 }
 
 // The entries of one partition of a list, for the duplicate test: an
-// open-addressing set of record indexes, hashed by the records' SHA-1 keys.
-// Each slot keeps more bits of the key beside the index, so that the records
-// themselves are only looked at for likely matches.
+// open-addressing set of the records' SHA-1 keys. Each slot holds a whole key,
+// so that a repeat is found without looking at the earlier record again.
 class EntrySet {
  public:
   explicit EntrySet(size_t records) {
     size_t capacity = 16;
     while (capacity < records * 2) capacity *= 2;
-    slots.assign(capacity, Slot{kEmpty, 0});
+    slots.assign(capacity, Slot{});
   }
 
-  // Adds the record at index; false when an earlier record has the same key.
-  bool Insert(const ValidatorListLayout::Records& records, uint32_t index) {
-    const ValidatorPhoneNumber::Key& key = records[index].key;
+  // Adds the key; false when it is there already.
+  bool Insert(const ValidatorPhoneNumber::Key& key) {
     uint64_t hash = 0;
     std::memcpy(&hash, key.data(), sizeof hash);
-    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       Slot& entry = slots[slot];
-      if (entry.index == kEmpty) {
-        entry = Slot{index, tag};
+      if (!entry.used) {
+        entry = Slot{key, true};
         return true;
       }
-      if (entry.tag == tag && records[entry.index].key == key) return false;
+      if (entry.key == key) return false;
     }
   }
 
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-
  private:
   struct Slot {
-    uint32_t index;
-    uint32_t tag;
+    ValidatorPhoneNumber::Key key{};
+    bool used = false;
   };
   std::vector<Slot> slots;
 };
@@ -483,7 +478,7 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
   const size_t lines = list.LineCount();
   const size_t first = header && lines > 0 ? 1 : 0;
   const size_t count = lines - first;
-  if (count >= EntrySet::kEmpty) {
+  if (count >= UINT32_MAX) {
     FW_THROW(FWESizeExceeded, Format("%zu data lines", count));
   }
   // Every record is made first, so that threads can fill their own; existing
@@ -576,10 +571,15 @@ void ValidatorListLayout::MarkRepeats(Records& records) const {
                          [&](size_t partition, size_t) {
                            const size_t begin = partitionStarts[partition];
                            const size_t end = partitionStarts[partition + 1];
+                           // The records of a partition lie far apart: each is
+                           // fetched a few records ahead of its test.
+                           constexpr size_t kAhead = 8;
                            EntrySet entries(end - begin);
                            for (size_t i = begin; i < end; ++i) {
-                             if (!entries.Insert(records, order[i])) {
-                               records[order[i]].status = ValidatorPhoneNumber::kStatusDuplicate;
+                             if (i + kAhead < end) __builtin_prefetch(&records[order[i + kAhead]]);
+                             ValidatorPhoneNumber& record = records[order[i]];
+                             if (!entries.Insert(record.key)) {
+                               record.status = ValidatorPhoneNumber::kStatusDuplicate;
                              }
                            }
                          });

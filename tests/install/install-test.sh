@@ -32,7 +32,7 @@ Files() {
     share/man/man1/tarnwick.1
     share/man/man1/tarnwick-cli.1
     share/bash-completion/completions/tarnwick-cli
-    "$libdir/tarnwick/libtarnwick-geocoder.so"
+    "$libdir/tarnwick/modules/libtarnwick-geocoder.so"
   )
   local size png actual
   for size in "${icon_sizes[@]}"; do

@@ -56,7 +56,7 @@ read -r cli_small_wall _ <<<"$measured"
 report() { awk -v OFMT='%.2f' "BEGIN { $1 }"; }
 
 report "printf \"list: %s (%d bytes, 1,000,000 data lines)\\n\", \"$big\", $size"
-report "printf \"tarnwick-cli stats: %6.2f s wall, %7.1f MB peak (%.1f x the file size)\\n\", \
+report "printf \"tarnwick-cli stats: %6.2f s wall, %7.1f MB peak (%.2f x the file size)\\n\", \
   $cli_wall, $cli_peak / 1024, $cli_peak * 1024 / $size"
 report "printf \"scaling: 100,000 lines %.2f s, 1,000,000 lines %.2f s (%.1f x the time for 10 x the lines)\\n\", \
   $cli_small_wall, $cli_wall, $cli_wall / ($cli_small_wall > 0 ? $cli_small_wall : 0.01)"
@@ -94,7 +94,7 @@ if [ "${BENCH_BIG:-0}" = 1 ]; then
   huge_wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$time_report" |
               awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
   huge_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$time_report")
-  report "printf \"big list: %s (%d bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
+  report "printf \"big list: %s (%.0f bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
   grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$stats"
   report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines), %8.1f MB peak (%.2f x the file size)\\n\", \
     $huge_wall, $huge_wall / ($cli_wall > 0 ? $cli_wall : 0.01), $huge_peak / 1024, $huge_peak * 1024 / $huge_size"

@@ -735,7 +735,7 @@ std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(
     // Room for lines of the average length with their result columns; only
     // quoting and longer lines add to it.
     text.reserve((end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10));
-    FWPlatform::AdviseHugePages(text.data(), text.capacity());
+    ValidatorParallel::PrepareMemory(text.data(), text.capacity(), 1);
     CsvWriter writer(text, outputSeparator, lineBreak, header || begin > 0);
     std::vector<std::string_view> fields;
     std::string unquoted;

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
                         {"all", &ValidatorListModel::ShowAll}};
   for (const View& view : views) {
     const double took = BestOfThree([&] { (model.*view.apply)(); });
-    std::printf("view %-13s %.3f s, %.2f x the load (%d rows)\n", view.name, took,
-                took / load, model.GetNumberRows());
+    std::printf("view %-13s %.3f s, %.2f x the load (%d rows)\n", view.name, took, took / load,
+                model.GetNumberRows());
   }
   return 0;
 }

@@ -416,20 +416,19 @@ bool ValidatorListLayout::SplitsEveryLineAlike(const ValidatorListText& list, si
   // Blocks of lines are checked in parallel; all stop at the first line that
   // splits otherwise.
   std::atomic<bool> same{true};
-  const size_t blocks = (lines + ValidatorListText::kLinesPerBlock - 1) /
-                        ValidatorListText::kLinesPerBlock;
-  ValidatorParallel::For(blocks, ValidatorParallel::Workers(blocks, threads),
-                         [&](size_t block, size_t) {
-                           const size_t begin = block * ValidatorListText::kLinesPerBlock;
-                           const size_t end =
-                               std::min(lines, begin + ValidatorListText::kLinesPerBlock);
-                           ValidatorLineCursor cursor(list, begin);
-                           for (size_t line = begin; line < end && same; ++line) {
-                             if (ValidatorText::CountFields(cursor.Next(), candidate) != expected) {
-                               same = false;
-                             }
-                           }
-                         });
+  const size_t blocks =
+      (lines + ValidatorListText::kLinesPerBlock - 1) / ValidatorListText::kLinesPerBlock;
+  ValidatorParallel::For(
+      blocks, ValidatorParallel::Workers(blocks, threads), [&](size_t block, size_t) {
+        const size_t begin = block * ValidatorListText::kLinesPerBlock;
+        const size_t end = std::min(lines, begin + ValidatorListText::kLinesPerBlock);
+        ValidatorLineCursor cursor(list, begin);
+        for (size_t line = begin; line < end && same; ++line) {
+          if (ValidatorText::CountFields(cursor.Next(), candidate) != expected) {
+            same = false;
+          }
+        }
+      });
   return same;
 }
 
@@ -501,8 +500,8 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
     std::string countryField;
     std::string localeField;
   };
-  const size_t blocks = (lines + ValidatorListText::kLinesPerBlock - 1) /
-                        ValidatorListText::kLinesPerBlock;
+  const size_t blocks =
+      (lines + ValidatorListText::kLinesPerBlock - 1) / ValidatorListText::kLinesPerBlock;
   std::vector<WorkerState> states(ValidatorParallel::Workers(blocks, threads));
   ValidatorParallel::For(blocks, states.size(), [&](size_t block, size_t worker) {
     WorkerState& state = states[worker];
@@ -517,11 +516,10 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
         continue;
       }
       ValidatorText::SplitFields(text, separator, state.fields, fieldsRead);
-      record.InitNormalized(
-          mode, FieldOr(state.fields, phoneColumn, state.numberField, {}),
-          state.countryCodes.For(
-              FieldOr(state.fields, countryCodeColumn, state.countryField, countryCode)),
-          FieldOr(state.fields, localeColumn, state.localeField, locale));
+      record.InitNormalized(mode, FieldOr(state.fields, phoneColumn, state.numberField, {}),
+                            state.countryCodes.For(FieldOr(state.fields, countryCodeColumn,
+                                                           state.countryField, countryCode)),
+                            FieldOr(state.fields, localeColumn, state.localeField, locale));
     }
   });
   MarkRepeats(records);
@@ -567,7 +565,8 @@ void ValidatorListLayout::MarkRepeats(Records& records) const {
       order[chunkOffsets[PartitionOf(records[i], partitions)]++] = static_cast<uint32_t>(i);
     }
   });
-  ValidatorParallel::For(partitions, ValidatorParallel::Workers(chunks > 1 ? partitions : 1, threads),
+  ValidatorParallel::For(partitions,
+                         ValidatorParallel::Workers(chunks > 1 ? partitions : 1, threads),
                          [&](size_t partition, size_t) {
                            const size_t begin = partitionStarts[partition];
                            const size_t end = partitionStarts[partition + 1];
@@ -727,48 +726,49 @@ std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(
     for (std::string_view label : kResultLabels) writer.Field(label);
   }
   const size_t averageLine = list.text.size() / std::max<size_t>(1, list.LineCount()) + 1;
-  ValidatorParallel::For(rowParts, ValidatorParallel::Workers(rowParts, threads), [&](size_t part,
-                                                                                      size_t) {
-    const size_t begin = part * kRowsPerPart;
-    const size_t end = std::min(rows.size(), begin + kRowsPerPart);
-    std::string& text = parts[1 + part];
-    // Room for lines of the average length with their result columns; only
-    // quoting and longer lines add to it.
-    text.reserve((end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10));
-    ValidatorParallel::PrepareMemory(text.data(), text.capacity(), 1);
-    CsvWriter writer(text, outputSeparator, lineBreak, header || begin > 0);
-    std::vector<std::string_view> fields;
-    std::string unquoted;
-    ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
-    for (size_t i = begin; i < end; ++i) {
-      const uint32_t row = rows[i];
-      if (row >= records.size()) continue;
-      cursor.SkipTo(first + row);
-      const std::string_view line = cursor.Next();
-      writer.BeginLine();
-      if (separator == 0) {
-        writer.Field(ValidatorText::UnquoteField(line, unquoted));
-      } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
-        writer.PlainFields(line);
-      } else {
-        ValidatorText::SplitFields(line, separator, fields);
-        for (std::string_view field : fields) {
-          writer.Field(ValidatorText::UnquoteField(field, unquoted));
+  ValidatorParallel::For(
+      rowParts, ValidatorParallel::Workers(rowParts, threads), [&](size_t part, size_t) {
+        const size_t begin = part * kRowsPerPart;
+        const size_t end = std::min(rows.size(), begin + kRowsPerPart);
+        std::string& text = parts[1 + part];
+        // Room for lines of the average length with their result columns; only
+        // quoting and longer lines add to it.
+        text.reserve((end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10));
+        ValidatorParallel::PrepareMemory(text.data(), text.capacity(), 1);
+        CsvWriter writer(text, outputSeparator, lineBreak, header || begin > 0);
+        std::vector<std::string_view> fields;
+        std::string unquoted;
+        ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
+        for (size_t i = begin; i < end; ++i) {
+          const uint32_t row = rows[i];
+          if (row >= records.size()) continue;
+          cursor.SkipTo(first + row);
+          const std::string_view line = cursor.Next();
+          writer.BeginLine();
+          if (separator == 0) {
+            writer.Field(ValidatorText::UnquoteField(line, unquoted));
+          } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
+            writer.PlainFields(line);
+          } else {
+            ValidatorText::SplitFields(line, separator, fields);
+            for (std::string_view field : fields) {
+              writer.Field(ValidatorText::UnquoteField(field, unquoted));
+            }
+          }
+          const ValidatorPhoneNumber& record = records[row];
+          writer.Field(ValidatorPhoneNumber::StatusName(record.status));
+          if (row < offline.size() && offline[row].IsValid()) {
+            const ValidatorOfflineTexts texts =
+                ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
+            for (const std::string* text :
+                 {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
+                  &texts.location}) {
+              writer.Field(*text);
+            }
+          } else {
+            writer.EmptyFields(kResultTexts);
+          }
         }
-      }
-      const ValidatorPhoneNumber& record = records[row];
-      writer.Field(ValidatorPhoneNumber::StatusName(record.status));
-      if (row < offline.size() && offline[row].IsValid()) {
-        const ValidatorOfflineTexts texts =
-            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
-        for (const std::string* text : {&texts.lineType, &texts.nationalFormat,
-                                        &texts.internationalFormat, &texts.region, &texts.location}) {
-          writer.Field(*text);
-        }
-      } else {
-        writer.EmptyFields(kResultTexts);
-      }
-    }
-  });
+      });
   return parts;
 }

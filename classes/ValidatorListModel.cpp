@@ -155,9 +155,9 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
     viewText = layout.ViewText(records, viewRows, filePath, offlineResults);
     // An empty text is right only for an empty view of a list without
     // header whose lines still match the records.
-    viewMatchesFile = !viewText.empty() ||
-                      (viewRows.empty() && !layout.header &&
-                       static_cast<size_t>(layout.lineCount) == records.size());
+    viewMatchesFile =
+        !viewText.empty() || (viewRows.empty() && !layout.header &&
+                              static_cast<size_t>(layout.lineCount) == records.size());
     return;
   }
   // The file is read now, so the view shows the list as it is on disk at

@@ -107,8 +107,7 @@ bool ParseValid(std::string_view number, std::string_view countryCode, PhoneNumb
 // The path is spelled out because a search by the program's run path does
 // not survive the sanitizers' interception of dlopen.
 void* LoadGeocoderModule() {
-  const std::string folder =
-      FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
+  const std::string folder = FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
   std::string tried;
   for (const char* place : {TARNWICK_GEOCODER_INSTALL_FOLDER, "modules/", "../modules/"}) {
     const std::string path = folder + place + TARNWICK_GEOCODER_MODULE;

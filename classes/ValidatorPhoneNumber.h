@@ -11,8 +11,8 @@
 // fit in 28 bytes, are kept in the record itself.
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 

@@ -111,7 +111,8 @@ bool FWFile::Read(std::string& out, uint32_t count, uint32_t offset) {
   uint64_t left = count == kAll ? UINT64_MAX : count;
   while (left > 0) {
     const size_t room = out.capacity() - out.size();
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, room > 0 ? room : kChunkSize));
+    const size_t wanted =
+        static_cast<size_t>(std::min<uint64_t>(left, room > 0 ? room : kChunkSize));
     const size_t size = out.size();
     out.resize(size + wanted);
     const size_t got = std::fread(out.data() + size, 1, wanted, handle);

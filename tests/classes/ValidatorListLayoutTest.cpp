@@ -765,8 +765,8 @@ TEST_F(ValidatorListLayoutTest, ReadingOnManyThreadsGivesTheRecordsOfOne) {
     const ValidatorPhoneNumber& many = results[1][i];
     ASSERT_TRUE(one.SameEntry(many)) << "record " << i;
     ASSERT_EQ(one.status, many.status) << "record " << i;
-    const bool first = seen.insert(std::string(one.Number()) + "," + std::string(one.CountryCode()) +
-                                   "," + std::string(one.Locale()))
+    const bool first = seen.insert(std::string(one.Number()) + "," +
+                                   std::string(one.CountryCode()) + "," + std::string(one.Locale()))
                            .second;
     ASSERT_EQ(first ? 100 : 316, one.status) << "record " << i;
   }

@@ -335,8 +335,8 @@ TEST_F(TarnwickCliTest, HelpAndVersion) {
   const Result version = RunCli({"--version"});
   EXPECT_EQ(0, version.status);
   // Offline results depend on the phone-number library's metadata.
-  EXPECT_EQ("Tarnwick 1.0.1.2\nlibphonenumber " + std::string(ValidatorOfflineCheck::LibraryVersion()) +
-                " (offline check)\n",
+  EXPECT_EQ("Tarnwick 1.0.1.2\nlibphonenumber " +
+                std::string(ValidatorOfflineCheck::LibraryVersion()) + " (offline check)\n",
             version.out);
 }
 
@@ -397,7 +397,8 @@ TEST_F(TarnwickCliTest, OfflineChecksTheNumbersAfterLoading) {
     EXPECT_EQ(c.out, result.out);
   }
   const Result stats = RunCli({"stats", "--offline", list});
-  EXPECT_TRUE(stats.out.ends_with("Bad Addresses:\t1 Lines\nDuplicates:\t1 Lines\n"
-                                  "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"))
+  EXPECT_TRUE(
+      stats.out.ends_with("Bad Addresses:\t1 Lines\nDuplicates:\t1 Lines\n"
+                          "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"))
       << stats.out;
 }

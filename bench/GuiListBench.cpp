@@ -6,12 +6,12 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "BestOfThree.h"
 #include "CommandRegistry.h"
 #include "FWFile.h"
 #include "FWVersion.h"
@@ -35,18 +35,6 @@ void BenchProductInformation(FWVersion& version) {
 void Paint(wxWindow* window) {
   window->Refresh();
   window->Update();
-}
-
-// The best of three runs of action, in seconds.
-double BestOfThree(const std::function<void()>& action) {
-  double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (run == 0 || took.count() < best) best = took.count();
-  }
-  return best;
 }
 
 void SendCommand(wxWindow* window, int id) {

@@ -2,28 +2,11 @@
 // each of the four view changes on the loaded list, which read the list file
 // again. Prints each figure as the best of three runs, in seconds, with each
 // view change as a share of the load.
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "BestOfThree.h"
 #include "ValidatorListModel.h"
-
-namespace {
-
-// The best of three runs of action, in seconds.
-double BestOfThree(const std::function<void()>& action) {
-  double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (run == 0 || took.count() < best) best = took.count();
-  }
-  return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -36,10 +36,10 @@ test-sanitize: deps
 	@scripts/run-tests.sh build-asan
 
 # The threads and publish/subscribe tests once more under ThreadSanitizer,
-# with the list work that runs on several threads: the offline check and
-# reading a list on many threads.
+# with the list work that runs on several threads: the offline check, the
+# parallel parts and reading a list on many threads.
 THREAD_TESTS = FWThreadTest FWMutexTest FWPublishSubscribeTest ValidatorOfflineCheckTest \
-  ValidatorListLayoutTest
+  ValidatorParallelTest ValidatorListLayoutTest
 test-threads: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
@@ -47,7 +47,7 @@ test-threads: deps
 	@cmake --build build-tsan --target $(THREAD_TESTS) -j$(JOBS)
 	@echo "== thread tests in build-tsan"
 	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
-	  -R '^(FWThread|FWMutex|FWPublishSubscribe|ValidatorOfflineCheck)(Test)?\.|ManyThreads'
+	  -R '^(FWThread|FWMutex|FWPublishSubscribe|ValidatorOfflineCheck|ValidatorParallel)(Test)?\.|ManyThreads'
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \

@@ -696,79 +696,89 @@ std::string ValidatorListLayout::ViewText(const Records& records, const std::vec
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
                                               const std::vector<uint32_t>& rows,
                                               const std::vector<ValidatorOfflineResult>& offline) {
-  std::vector<std::string> parts = ViewTextPartsFrom(list, records, rows, offline);
-  return ValidatorText::Join(parts);
+  std::string text;
+  WriteViewTextFrom(list, records, rows, offline, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }
 
-std::vector<std::string> ValidatorListLayout::ViewTextPartsFrom(
+bool ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
-    const std::vector<ValidatorOfflineResult>& offline) {
+    const std::vector<ValidatorOfflineResult>& offline,
+    const std::function<bool(std::string_view piece)>& write) {
   byteCount = list.byteCount;
   charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
   const size_t first = header ? 1 : 0;
-  if (list.LineCount() != records.size() + first) return {};
+  if (list.LineCount() != records.size() + first) return false;
 
-  // The header line is the first part; then threads write the rows in
-  // parts of their own, which follow it in order.
-  constexpr size_t kRowsPerPart = 1 << 16;
-  const size_t rowParts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
-  std::vector<std::string> parts(1 + rowParts);
+  // The header line goes first; then threads write the rows in parts of
+  // their own, which follow it in order.
   const char outputSeparator = separator != 0 ? separator : ',';
   if (header) {
     std::string_view line = list.Line(0);
     FWStringUtils::StringList fields = separator != 0
                                            ? FWStringUtils::SplitQuoted(line, separator)
                                            : FWStringUtils::StringList{std::string(line)};
-    CsvWriter writer(parts[0], outputSeparator, lineBreak, false);
+    std::string headerText;
+    CsvWriter writer(headerText, outputSeparator, lineBreak, false);
     writer.BeginLine();
     for (const std::string& field : fields) writer.Field(field);
     for (std::string_view label : kResultLabels) writer.Field(label);
+    if (!write(headerText)) return true;
   }
+  constexpr size_t kRowsPerPart = size_t{1} << 14;
+  const size_t rowParts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
   const size_t averageLine = list.text.size() / std::max<size_t>(1, list.LineCount()) + 1;
-  ValidatorParallel::For(
-      rowParts, ValidatorParallel::Workers(rowParts, threads), [&](size_t part, size_t) {
-        const size_t begin = part * kRowsPerPart;
-        const size_t end = std::min(rows.size(), begin + kRowsPerPart);
-        std::string& text = parts[1 + part];
-        // Room for lines of the average length with their result columns; only
-        // quoting and longer lines add to it.
-        text.reserve((end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10));
-        ValidatorParallel::PrepareMemory(text.data(), text.capacity(), 1);
-        CsvWriter writer(text, outputSeparator, lineBreak, header || begin > 0);
-        std::vector<std::string_view> fields;
-        std::string unquoted;
-        ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
-        for (size_t i = begin; i < end; ++i) {
-          const uint32_t row = rows[i];
-          if (row >= records.size()) continue;
-          cursor.SkipTo(first + row);
-          const std::string_view line = cursor.Next();
-          writer.BeginLine();
-          if (separator == 0) {
-            writer.Field(ValidatorText::UnquoteField(line, unquoted));
-          } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
-            writer.PlainFields(line);
-          } else {
-            ValidatorText::SplitFields(line, separator, fields);
-            for (std::string_view field : fields) {
-              writer.Field(ValidatorText::UnquoteField(field, unquoted));
-            }
-          }
-          const ValidatorPhoneNumber& record = records[row];
-          writer.Field(ValidatorPhoneNumber::StatusName(record.status));
-          if (row < offline.size() && offline[row].IsValid()) {
-            const ValidatorOfflineTexts texts =
-                ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
-            for (const std::string* text :
-                 {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
-                  &texts.location}) {
-              writer.Field(*text);
-            }
-          } else {
-            writer.EmptyFields(kResultTexts);
-          }
+  const auto buildPart = [&](size_t part, std::string& out) {
+    const size_t begin = part * kRowsPerPart;
+    const size_t end = std::min(rows.size(), begin + kRowsPerPart);
+    // Room for lines of the average length with their result columns; only
+    // quoting and longer lines add to it.
+    const size_t room =
+        (end - begin) * (averageLine + lineBreak.size() + kResultLabels.size() + 10);
+    if (out.capacity() < room) {
+      out.reserve(room);
+      ValidatorParallel::PrepareMemory(out.data(), out.capacity(), 1);
+    }
+    CsvWriter writer(out, outputSeparator, lineBreak, header || begin > 0);
+    std::vector<std::string_view> fields;
+    std::string unquoted;
+    ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
+    for (size_t i = begin; i < end; ++i) {
+      const uint32_t row = rows[i];
+      if (row >= records.size()) continue;
+      cursor.SkipTo(first + row);
+      const std::string_view line = cursor.Next();
+      writer.BeginLine();
+      if (separator == 0) {
+        writer.Field(ValidatorText::UnquoteField(line, unquoted));
+      } else if (ValidatorText::IsPlainCsvLine(line, separator)) {
+        writer.PlainFields(line);
+      } else {
+        ValidatorText::SplitFields(line, separator, fields);
+        for (std::string_view field : fields) {
+          writer.Field(ValidatorText::UnquoteField(field, unquoted));
         }
-      });
-  return parts;
+      }
+      const ValidatorPhoneNumber& record = records[row];
+      writer.Field(ValidatorPhoneNumber::StatusName(record.status));
+      if (row < offline.size() && offline[row].IsValid()) {
+        const ValidatorOfflineTexts texts =
+            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
+        for (const std::string* text :
+             {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
+              &texts.location}) {
+          writer.Field(*text);
+        }
+      } else {
+        writer.EmptyFields(kResultTexts);
+      }
+    }
+  };
+  ValidatorParallel::InOrder(rowParts, ValidatorParallel::Workers(rowParts, threads), buildPart,
+                             write);
+  return true;
 }

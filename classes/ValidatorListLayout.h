@@ -10,6 +10,7 @@
 // as an empty list.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,12 +148,15 @@ class ValidatorListLayout {
   std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
                            const std::vector<uint32_t>& rows,
                            const std::vector<ValidatorOfflineResult>& offline = {});
-  // ViewTextFrom's text in parts, which joined in order give it; no parts
-  // when the text is empty for a list that no longer matches the records.
-  // A big view is built on several threads and saved without a joined copy.
-  std::vector<std::string> ViewTextPartsFrom(
-      const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
-      const std::vector<ValidatorOfflineResult>& offline = {});
+  // ViewTextFrom's text written piece by piece to write, in order: a big
+  // view is built on several threads while its first pieces are being
+  // written, and saved without ever being whole in memory. False, with
+  // nothing written, when the list no longer matches the records; write
+  // answering false stops the writing.
+  bool WriteViewTextFrom(const ValidatorListText& list, const Records& records,
+                         const std::vector<uint32_t>& rows,
+                         const std::vector<ValidatorOfflineResult>& offline,
+                         const std::function<bool(std::string_view piece)>& write);
 
   // The whole file, or the empty text when it cannot be read. The file is
   // read into buffer, whose memory is used again when it has room.

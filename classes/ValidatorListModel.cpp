@@ -38,7 +38,6 @@ void ValidatorListModel::LoadList(std::string bytes) {
   offlineResults.clear();
   viewRows.clear();
   viewText = std::string();
-  viewParts.clear();
   loadedList.reset();
 
   auto loaded = std::make_unique<LoadedList>();
@@ -149,7 +148,6 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   viewRows = CountMatches(selector);
   // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
-  viewParts.clear();
   if (IsJobList()) {
     ValidatorListLayout layout;
     viewText = layout.ViewText(records, viewRows, filePath, offlineResults);
@@ -174,31 +172,39 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   loadedList = std::move(loaded);
 }
 
-void ValidatorListModel::BuildViewText() const {
-  if (loadedList == nullptr) return;
-  if (!loadedList->analysed) loadedList->layout.AnalyzeText(loadedList->list);
-  if (viewMatchesFile) {
-    viewParts =
-        loadedList->layout.ViewTextPartsFrom(loadedList->list, records, viewRows, offlineResults);
-    // No parts: the data lines of the text as analysed do not match the records.
-    viewMatchesFile = !viewParts.empty();
+void ValidatorListModel::AnalyzeViewList() const {
+  if (loadedList == nullptr || loadedList->analysed) return;
+  loadedList->layout.AnalyzeText(loadedList->list);
+  loadedList->analysed = true;
+  const size_t first = loadedList->layout.header ? 1 : 0;
+  if (loadedList->list.LineCount() != records.size() + first) viewMatchesFile = false;
+}
+
+bool ValidatorListModel::ViewMatchesFile() const {
+  AnalyzeViewList();
+  return viewMatchesFile;
+}
+
+void ValidatorListModel::WriteViewText(
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (!ViewMatchesFile()) return;
+  if (loadedList == nullptr || !viewText.empty()) {
+    if (!viewText.empty()) write(viewText);
+    return;
   }
-  loadedList.reset();
+  loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults, write);
 }
 
 const std::string& ValidatorListModel::GetViewText() const {
-  BuildViewText();
-  if (!viewParts.empty()) {
-    viewText = ValidatorText::Join(viewParts);
-    viewParts.clear();
+  if (viewText.empty() && loadedList != nullptr) {
+    std::string text;
+    WriteViewText([&text](std::string_view piece) {
+      text.append(piece);
+      return true;
+    });
+    viewText = std::move(text);
   }
   return viewText;
-}
-
-std::vector<std::string_view> ValidatorListModel::GetViewTextParts() const {
-  BuildViewText();
-  if (viewParts.empty()) return {viewText};
-  return std::vector<std::string_view>(viewParts.begin(), viewParts.end());
 }
 
 void ValidatorListModel::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }

@@ -10,6 +10,7 @@
 // raises for unreadable or unsuitable list files; they give empty results.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,17 +69,19 @@ class ValidatorListModel {
   // The text of the current view for saving; empty when the list file no
   // longer matches the records.
   const std::string& GetViewText() const;
-  // The same text in parts, which written one after the other give it: a big
-  // view is saved without a joined copy. Valid until the view changes.
-  std::vector<std::string_view> GetViewTextParts() const;
-  // Whether the view text was built from the list file as the records know
-  // it. False when the file on disk no longer has the lines the records came
+  // The same text written piece by piece to write, in order; nothing when
+  // the list file no longer matches the records. A big view is built on all
+  // cores while its first pieces are written, and is never whole in memory.
+  // write answering false stops the writing.
+  void WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
+  // Whether the view text comes from the list file as the records know it.
+  // False when the file on disk no longer had the lines the records came
   // from (or a job list lost its configuration) at the moment the view was
   // chosen: the view text is then empty and must not be saved. A view change
-  // counts the lines; building the view text works out the layout of the
-  // text read then, and sets this false when its data lines no longer match
-  // the records, so a caller about to save asks after getting the text.
-  bool ViewMatchesFile() const { return viewMatchesFile; }
+  // counts the lines; this works out the layout of the text read then, when
+  // that is not done yet, and is false too when its data lines do not match
+  // the records.
+  bool ViewMatchesFile() const;
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
   // Indexes into the records of the rows of the current view.
@@ -114,9 +117,9 @@ class ValidatorListModel {
   // The statistics from the job configuration text of the loaded list and
   // the records.
   void BuildStatistics();
-  // Builds the view text, in parts, when Load or a view change left it to be
-  // built.
-  void BuildViewText() const;
+  // Works out the layout of the list read at the last view change, when not
+  // done yet, and checks that its data lines match the records.
+  void AnalyzeViewList() const;
   // The records are counted and picked in chunks of kRecordsPerChunk on all
   // cores; ForEachInChunk calls visit(index) for each record of a chunk.
   static constexpr size_t kRecordsPerChunk = size_t{1} << 16;
@@ -132,8 +135,8 @@ class ValidatorListModel {
   std::string statisticsText;
   std::vector<uint32_t> viewRows;
   std::string filePath;
-  // The view text: in viewParts as built, in viewText once asked for whole.
-  mutable std::vector<std::string> viewParts;
+  // The view text: for a job list as built at the view change, for other
+  // lists once asked for whole.
   mutable std::string viewText;
   // The bytes given to LoadBytes, which take the place of the file.
   std::optional<std::string> heldBytes;
@@ -141,9 +144,8 @@ class ValidatorListModel {
   // Whether the list had a header line when it was loaded, for the line count
   // a view change expects.
   bool listHeader = false;
-  // The list as read by Load or the last view change, kept until the view
-  // text is first needed: a caller that only shows rows or statistics never
-  // needs it, and the text saved is that of the file as it was when the view
-  // was chosen. Null once the view text is built.
+  // The list as read by Load or the last view change, from which the view
+  // text is built whenever it is written: the text saved is that of the file
+  // as it was when the view was chosen. Null for a job list.
   mutable std::unique_ptr<LoadedList> loadedList;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -45,6 +46,130 @@ void For(size_t parts, size_t workers,
   run(0);
   for (std::thread& thread : threads) thread.join();
   if (firstError) std::rethrow_exception(firstError);
+}
+
+namespace {
+
+// The shared state of InOrder: a ring of buffers, part p being built into
+// buffer p % buffers.size() once part p - buffers.size() was delivered.
+class OrderedParts {
+ public:
+  OrderedParts(size_t parts, size_t workers,
+               const std::function<void(size_t part, std::string& text)>& build)
+      : parts(parts), build(build), buffers(2 * workers), built(buffers.size(), false) {}
+
+  // Builds parts until there are none left or the work stopped.
+  void Work();
+  // The text of the part, once it is built; null when the work stopped.
+  const std::string* WaitFor(size_t part);
+  // The part was delivered, and its buffer is free; keepGoing false stops
+  // the work.
+  void Delivered(size_t part, bool keepGoing);
+  // Stops the work: parts not yet started are skipped.
+  void Stop();
+  std::exception_ptr Failure() const { return failure; }
+
+ private:
+  const size_t parts;
+  const std::function<void(size_t part, std::string& text)>& build;
+  std::vector<std::string> buffers;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> built;  // guarded by lock, as are the fields below
+  size_t nextPart = 0;      // the next part to build
+  size_t delivered = 0;     // the parts delivered
+  bool stopped = false;
+  std::exception_ptr failure;
+};
+
+void OrderedParts::Work() {
+  std::unique_lock<std::mutex> held(lock);
+  for (;;) {
+    changed.wait(held, [this] {
+      return stopped || nextPart >= parts || nextPart < delivered + buffers.size();
+    });
+    if (stopped || nextPart >= parts) return;
+    const size_t part = nextPart++;
+    std::string& text = buffers[part % buffers.size()];
+    held.unlock();
+    try {
+      text.clear();
+      build(part, text);
+    } catch (...) {
+      held.lock();
+      if (!failure) failure = std::current_exception();
+      stopped = true;
+      changed.notify_all();
+      return;
+    }
+    held.lock();
+    built[part % buffers.size()] = true;
+    changed.notify_all();
+  }
+}
+
+const std::string* OrderedParts::WaitFor(size_t part) {
+  std::unique_lock<std::mutex> held(lock);
+  changed.wait(held, [this, part] { return stopped || built[part % buffers.size()]; });
+  return stopped ? nullptr : &buffers[part % buffers.size()];
+}
+
+void OrderedParts::Delivered(size_t part, bool keepGoing) {
+  std::lock_guard<std::mutex> held(lock);
+  built[part % buffers.size()] = false;
+  ++delivered;
+  if (!keepGoing) stopped = true;
+  changed.notify_all();
+}
+
+void OrderedParts::Stop() {
+  std::lock_guard<std::mutex> held(lock);
+  stopped = true;
+  changed.notify_all();
+}
+
+}  // namespace
+
+bool InOrder(size_t parts, size_t workers,
+             const std::function<void(size_t part, std::string& text)>& build,
+             const std::function<bool(std::string_view text)>& deliver) {
+  OrderedParts ordered(parts, workers, build);
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (size_t worker = 0; worker < workers; ++worker) {
+    try {
+      threads.emplace_back([&ordered] { ordered.Work(); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads build the same parts
+    }
+  }
+  if (threads.empty()) {
+    // No thread of its own could start: the calling thread builds each part
+    // just before delivering it.
+    std::string text;
+    for (size_t part = 0; part < parts; ++part) {
+      text.clear();
+      build(part, text);
+      if (!deliver(text)) return false;
+    }
+    return true;
+  }
+  bool completed = true;
+  try {
+    for (size_t part = 0; part < parts && completed; ++part) {
+      const std::string* text = ordered.WaitFor(part);
+      if (text == nullptr) break;  // a part failed
+      completed = deliver(*text);
+      ordered.Delivered(part, completed);
+    }
+  } catch (...) {
+    ordered.Stop();
+    for (std::thread& thread : threads) thread.join();
+    throw;
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (ordered.Failure()) std::rethrow_exception(ordered.Failure());
+  return completed;
 }
 
 void PrepareMemory(void* start, size_t size, size_t workers) {

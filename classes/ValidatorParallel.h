@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace ValidatorParallel {
 
@@ -20,6 +22,18 @@ size_t Workers(size_t parts, size_t threads);
 // parts not yet started are skipped and the first exception is rethrown once
 // every thread has stopped.
 void For(size_t parts, size_t workers, const std::function<void(size_t part, size_t worker)>& work);
+
+// Builds every part in [0, parts) into a text on `workers` threads of their
+// own and hands the texts to deliver on the calling thread, in the order of
+// the parts, while later parts are being built. The texts' buffers are used
+// again: no more than two per worker exist at a time, so the memory held is
+// that of a few parts however many there are. build gets its buffer empty,
+// with the room an earlier part left in it. deliver answering false stops the
+// work, and InOrder answers false; parts not yet started are skipped. When a
+// part throws, the first exception is rethrown once every thread has stopped.
+bool InOrder(size_t parts, size_t workers,
+             const std::function<void(size_t part, std::string& text)>& build,
+             const std::function<bool(std::string_view text)>& deliver);
 
 // Readies the untouched memory of a big buffer, such as the reserved room of
 // a vector, before it is first written: huge pages where the system offers

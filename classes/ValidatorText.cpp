@@ -139,18 +139,6 @@ void AppendCsvField(std::string& out, std::string_view field, char separator) {
   out.push_back(kQuote);
 }
 
-std::string Join(std::vector<std::string>& parts) {
-  size_t size = 0;
-  for (const std::string& part : parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (std::string& part : parts) {
-    text.append(part);
-    std::string().swap(part);
-  }
-  return text;
-}
-
 void NormalizeLineBreaksInPlace(std::string& text) {
   std::string_view view = text;
   size_t read = Find(view, '\r', 0);

@@ -51,10 +51,6 @@ bool IsPlainCsvField(std::string_view field, char separator);
 // double quote, control character or byte of 0x80 or more.
 bool IsPlainCsvLine(std::string_view line, char separator);
 
-// The parts joined in order into one text; each part is freed once copied,
-// so that a big text is not held twice over.
-std::string Join(std::vector<std::string>& parts);
-
 // FWStringUtils::NormalizeLineBreaks done in place: CR LF and lone CR become LF.
 void NormalizeLineBreaksInPlace(std::string& text);
 

@@ -229,13 +229,17 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
     PrintRows(model, out);
     return kCliSuccess;
   }
-  const std::vector<std::string_view> parts = model.GetViewTextParts();
   if (!invocation.hasOutput || invocation.output == "-") {
-    for (std::string_view part : parts) Write(out, part);
+    model.WriteViewText([&out](std::string_view piece) {
+      Write(out, piece);
+      return true;
+    });
     return kCliSuccess;
   }
   FWNotification error;
-  if (!FWFile::ReplaceContent(error, invocation.output, parts)) {
+  if (!FWFile::ReplaceContent(
+          error, invocation.output,
+          [&model](const FWFile::ContentWriter& write) { model.WriteViewText(write); })) {
     throw FileError(error.GetMessage());
   }
   return kCliSuccess;

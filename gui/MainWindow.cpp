@@ -275,9 +275,10 @@ void MainWindow::OnUpdateListCommand(wxUpdateUIEvent& event) {
 void MainWindow::OnSaveList(wxCommandEvent&) {
   const ValidatorGridTable* table = GetTable();
   const std::string listPath = table->GetModel().GetFilePath();
-  // Building the text checks once more that the list still matches.
-  const std::vector<std::string_view> text = table->GetViewTextParts();
-  if (!table->GetModel().ViewMatchesFile()) {
+  // Working out the layout of the text read at the view change checks once
+  // more that the list still matches.
+  const ValidatorListModel& model = table->GetModel();
+  if (!model.ViewMatchesFile()) {
     ShowMessage("The list " + listPath +
                     " has changed on disk since it was checked.\n"
                     "Check the list again, then save the view.",
@@ -295,7 +296,9 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   if (dialog.ShowModal() != wxID_OK) return;
   const std::string path = ToUtf8(dialog.GetPath());
   FWNotification error;
-  if (!FWFile::ReplaceContent(error, path, text)) {
+  if (!FWFile::ReplaceContent(error, path, [&model](const FWFile::ContentWriter& write) {
+        model.WriteViewText(write);
+      })) {
     ShowMessage("The view could not be saved as " + path + ":\n" + error.GetMessage(),
                 wxOK | wxICON_ERROR, this);
   }

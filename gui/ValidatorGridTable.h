@@ -34,7 +34,6 @@ class ValidatorGridTable : public wxGridTableBase {
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const std::string& GetViewText() const { return model.GetViewText(); }
-  std::vector<std::string_view> GetViewTextParts() const { return model.GetViewTextParts(); }
   const ValidatorListModel& GetModel() const { return model; }
 
   int GetNumberRows() override { return rowCount; }

@@ -257,13 +257,13 @@ bool FWFile::Rename(FWNotification& error, const std::string& from, const std::s
 
 bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
                             const std::string& content) {
-  return ReplaceContent(error, path, std::vector<std::string_view>{content});
+  return ReplaceContent(error, path, [&content](const ContentWriter& write) { write(content); });
 }
 
 bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
-                            const std::vector<std::string_view>& parts) {
+                            const std::function<void(const ContentWriter& write)>& produce) {
   FWPlatform::ReplaceStep step = FWPlatform::ReplaceStep::Open;
-  const FWPlatform::ErrorCode code = FWPlatform::ReplaceFileContent(path, parts, step);
+  const FWPlatform::ErrorCode code = FWPlatform::ReplaceFileContent(path, produce, step);
   if (code == 0) return true;
   const std::string reason = FWPlatform::ErrorText(code);
   switch (step) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,9 +105,14 @@ class FWFile : public FWStream {
   //                       does not fit, "rename operation failed (<reason>)".
   static bool ReplaceContent(FWNotification& error, const std::string& path,
                              const std::string& content);
-  // The same with the content in parts, written one after the other.
+  using ContentWriter = std::function<bool(std::string_view piece)>;
+  // The same with content that produce writes piece by piece with the
+  // writer it is given, so that a big content need never be whole in
+  // memory. The writer answers false once a write failed, and produce should
+  // then stop. When produce throws, the file stays as it was and the
+  // exception goes on.
   static bool ReplaceContent(FWNotification& error, const std::string& path,
-                             const std::vector<std::string_view>& parts);
+                             const std::function<void(const ContentWriter& write)>& produce);
   // True when the path, or one of its folders, does not exist; a symbolic
   // link to nothing counts as missing.
   static bool IsMissing(const std::string& path);

@@ -280,7 +280,8 @@ ErrorCode WriteFully(int descriptor, std::string_view content) {
 
 }  // namespace
 
-ErrorCode ReplaceFileContent(const std::string& path, const std::vector<std::string_view>& parts,
+ErrorCode ReplaceFileContent(const std::string& path,
+                             const std::function<void(const ContentWriter& write)>& produce,
                              ReplaceStep& step) {
   step = ReplaceStep::Open;
   if (!IsValidPath(path)) return EINVAL;
@@ -295,8 +296,15 @@ ErrorCode ReplaceFileContent(const std::string& path, const std::vector<std::str
   if (descriptor < 0) return errno;
 
   step = ReplaceStep::Write;
-  for (std::string_view part : parts) {
-    if (code == 0) code = WriteFully(descriptor, part);
+  try {
+    produce([descriptor, &code](std::string_view piece) {
+      if (code == 0) code = WriteFully(descriptor, piece);
+      return code == 0;
+    });
+  } catch (...) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    throw;
   }
   if (code == 0) code = ResultOf(fchmod(descriptor, mode));
   if (code == 0) code = ResultOf(fsync(descriptor));

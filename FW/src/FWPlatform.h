@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,12 @@ enum class ReplaceStep { Open, Write, Rename };
 // opening it for writing would refuse it. The new file keeps the permissions
 // of the one it replaces, or gets those of a new file under the umask. On
 // failure nothing is left behind and step names what failed.
-// The content may come in parts, written one after the other.
-ErrorCode ReplaceFileContent(const std::string& path, const std::vector<std::string_view>& parts,
+// produce writes the content piece by piece with the writer it is given,
+// which answers false once a write failed; produce should then stop. When
+// produce throws, nothing is left behind and the exception goes on.
+using ContentWriter = std::function<bool(std::string_view piece)>;
+ErrorCode ReplaceFileContent(const std::string& path,
+                             const std::function<void(const ContentWriter& write)>& produce,
                              ReplaceStep& step);
 bool SetCurrentFolder(const std::string& path);
 // The current folder; empty when the system cannot tell.

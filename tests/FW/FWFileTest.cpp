@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -610,6 +611,29 @@ TEST_F(FWFileTest, ReplaceContentSwapsInTheWholeNewContent) {
   EXPECT_TRUE(FWFile::ReplaceContent(error, temp / "fresh.csv", ""));
   EXPECT_EQ("", ReadBytes(temp / "fresh.csv"));
   EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(temp.Path()),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST_F(FWFileTest, ReplaceContentWritesWhatAProducerWritesPieceByPiece) {
+  WriteBytes(temp / "list.csv", "old content");
+  FWNotification error;
+  EXPECT_TRUE(FWFile::ReplaceContent(error, temp / "list.csv",
+                                     [](const FWFile::ContentWriter& write) {
+                                       for (const char* piece : {"new", "", " content"}) {
+                                         EXPECT_TRUE(write(piece));
+                                       }
+                                     }));
+  EXPECT_EQ("new content", ReadBytes(temp / "list.csv"));
+
+  // A producer that throws leaves the old content and no temporary file.
+  EXPECT_THROW(FWFile::ReplaceContent(error, temp / "list.csv",
+                                      [](const FWFile::ContentWriter& write) {
+                                        write("half");
+                                        throw std::runtime_error("produce");
+                                      }),
+               std::runtime_error);
+  EXPECT_EQ("new content", ReadBytes(temp / "list.csv"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(temp.Path()),
                              std::filesystem::directory_iterator()));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ValidatorListFiles.h"
@@ -199,6 +200,31 @@ TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
   // first asked for after a later edit.
   files.Write("list.txt", "7\n8\n9\n");
   EXPECT_EQ("2,DUPLICATE,,,,,", model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, WritingTheViewGivesItsTextEachTime) {
+  std::string path = files.Write("list.txt", "Phone\n1\n2\n1\n");
+  model.Load(path);
+  const auto written = [this] {
+    std::string text;
+    model.WriteViewText([&text](std::string_view piece) {
+      text += piece;
+      return true;
+    });
+    return text;
+  };
+  const std::string all =
+      "Phone,Status,Line Type,Format National,Format International,Country,Location\n"
+      "1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n1,DUPLICATE,,,,,";
+  EXPECT_EQ(all, written());
+  // Saving again, after an edit on disk too, writes the text as it was read.
+  files.Write("list.txt", "Phone\n7\n");
+  EXPECT_EQ(all, written());
+  EXPECT_EQ(all, model.GetViewText());
+
+  // A view chosen while the file has other lines writes nothing.
+  model.ShowDuplicates();
+  EXPECT_EQ("", written());
 }
 
 TEST_F(ValidatorListModelTest, AnEmptyViewMatchesTheFileOnlyWhileItsLinesDo) {

@@ -81,21 +81,20 @@ report "printf \"ratio: tarnwick-cli stats takes %.2f of the baseline's time (%.
   $cli_wall / $py_wall, $py_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
 
 # With BENCH_BIG=1: the 1,000,000-line list's data lines 126 times under one
-# header, a list past 4 GiB, read once; its counts must be exact.
+# header, a list past 4 GiB; its counts must be exact.
 if [ "${BENCH_BIG:-0}" = 1 ]; then
   huge="$work/list-126000000.csv"
   if [ ! -s "$huge" ]; then
     { head -n 1 "$big"; for _ in $(seq 126); do tail -n +2 "$big"; done; } >"$huge"
   fi
   huge_size=$(stat -c %s "$huge")
-  stats="$work/huge-stats.txt"
-  time_report="$work/huge-time.txt"
-  /usr/bin/time -v "$cli" stats "$huge" >"$stats" 2>"$time_report"
-  huge_wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$time_report" |
-              awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-  huge_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$time_report")
+  # Its counts come from one run; its time and memory are the best of
+  # three, as every other figure.
+  "$cli" stats "$huge" >"$work/huge-stats.txt"
+  measured=$(best_of_three "$cli" stats "$huge")
+  read -r huge_wall huge_peak <<<"$measured"
   report "printf \"big list: %s (%.0f bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
-  grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$stats"
+  grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$work/huge-stats.txt"
   report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines), %8.1f MB peak (%.2f x the file size)\\n\", \
     $huge_wall, $huge_wall / ($cli_wall > 0 ? $cli_wall : 0.01), $huge_peak / 1024, $huge_peak * 1024 / $huge_size"
 fi

@@ -33,7 +33,6 @@ class ValidatorGridTable : public wxGridTableBase {
   }
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
-  const std::string& GetViewText() const { return model.GetViewText(); }
   const ValidatorListModel& GetModel() const { return model; }
 
   int GetNumberRows() override { return rowCount; }

@@ -88,13 +88,24 @@ if [ "${BENCH_BIG:-0}" = 1 ]; then
     { head -n 1 "$big"; for _ in $(seq 126); do tail -n +2 "$big"; done; } >"$huge"
   fi
   huge_size=$(stat -c %s "$huge")
-  # Its counts come from one run; its time and memory are the best of
-  # three, as every other figure.
+  # Its counts come from one run. Then three rounds each time the
+  # 1,000,000-line list (best of three) right before one run of the big list,
+  # so that both figures of a round see the machine at the same speed; the
+  # round with the smallest ratio counts, as the best of three elsewhere.
   "$cli" stats "$huge" >"$work/huge-stats.txt"
-  measured=$(best_of_three "$cli" stats "$huge")
-  read -r huge_wall huge_peak <<<"$measured"
+  best_ratio=""
+  for _ in 1 2 3; do
+    measured=$(best_of_three "$cli" stats "$big")
+    read -r round_small _ <<<"$measured"
+    measured=$(measure "$cli" stats "$huge")
+    read -r round_wall round_peak <<<"$measured"
+    ratio=$(report "print $round_wall / ($round_small > 0 ? $round_small : 0.01)")
+    if [ -z "$best_ratio" ] || report "exit !($ratio < $best_ratio)"; then
+      best_ratio=$ratio huge_wall=$round_wall huge_peak=$round_peak small_wall=$round_small
+    fi
+  done
   report "printf \"big list: %s (%.0f bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
   grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$work/huge-stats.txt"
-  report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines), %8.1f MB peak (%.2f x the file size)\\n\", \
-    $huge_wall, $huge_wall / ($cli_wall > 0 ? $cli_wall : 0.01), $huge_peak / 1024, $huge_peak * 1024 / $huge_size"
+  report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines, %.2f s in the same round), %8.1f MB peak (%.2f x the file size)\\n\", \
+    $huge_wall, $huge_wall / ($small_wall > 0 ? $small_wall : 0.01), $small_wall, $huge_peak / 1024, $huge_peak * 1024 / $huge_size"
 fi

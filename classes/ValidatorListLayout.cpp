@@ -145,15 +145,16 @@ class CsvWriter {
     if (fieldsInLine++ > 0) out.push_back(separator);
     ValidatorText::AppendCsvField(out, field, separator);
   }
-  void EmptyFields(size_t count) {
-    if (count == 0) return;
-    out.append(fieldsInLine > 0 ? count : count - 1, separator);
-    fieldsInLine += count;
-  }
   // Appends fields that are in CSV form already, such as a plain line.
   void PlainFields(std::string_view fields) {
     if (fieldsInLine++ > 0) out.push_back(separator);
     out.append(fields);
+  }
+  // Appends count fields in CSV form that follow the line's first fields,
+  // each with the separator before it.
+  void FollowingFields(std::string_view fields, size_t count) {
+    out.append(fields);
+    fieldsInLine += count;
   }
 
  private:
@@ -746,6 +747,19 @@ bool ValidatorListLayout::WriteViewTextFrom(
     CsvWriter writer(out, outputSeparator, lineBreak, header || begin > 0);
     std::vector<std::string_view> fields;
     std::string unquoted;
+    // The result columns of a record without offline texts depend on its
+    // status only, of which a list has a few: each is made once.
+    std::vector<std::pair<int32_t, std::string>> resultColumns;
+    const auto resultColumnsFor = [&](int32_t status) -> std::string_view {
+      for (const auto& [known, text] : resultColumns) {
+        if (known == status) return text;
+      }
+      std::string text(1, outputSeparator);
+      ValidatorText::AppendCsvField(text, ValidatorPhoneNumber::StatusName(status),
+                                    outputSeparator);
+      text.append(kResultTexts, outputSeparator);
+      return resultColumns.emplace_back(status, std::move(text)).second;
+    };
     ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
     for (size_t i = begin; i < end; ++i) {
       const uint32_t row = rows[i];
@@ -764,8 +778,8 @@ bool ValidatorListLayout::WriteViewTextFrom(
         }
       }
       const ValidatorPhoneNumber& record = records[row];
-      writer.Field(ValidatorPhoneNumber::StatusName(record.status));
       if (row < offline.size() && offline[row].IsValid()) {
+        writer.Field(ValidatorPhoneNumber::StatusName(record.status));
         const ValidatorOfflineTexts texts =
             ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
         for (const std::string* text :
@@ -774,7 +788,7 @@ bool ValidatorListLayout::WriteViewTextFrom(
           writer.Field(*text);
         }
       } else {
-        writer.EmptyFields(kResultTexts);
+        writer.FollowingFields(resultColumnsFor(record.status), 1 + kResultTexts);
       }
     }
   };

@@ -296,9 +296,19 @@ ErrorCode ReplaceFileContent(const std::string& path,
   if (descriptor < 0) return errno;
 
   step = ReplaceStep::Write;
+  // What is written goes on to the disk while later pieces are produced, so
+  // that the flush at the end waits for little more than the last of it.
+  constexpr off_t kWritebackStep = off_t{4} << 20;
+  off_t written = 0;
+  off_t sent = 0;
   try {
-    produce([descriptor, &code](std::string_view piece) {
+    produce([descriptor, &code, &written, &sent](std::string_view piece) {
       if (code == 0) code = WriteFully(descriptor, piece);
+      written += static_cast<off_t>(piece.size());
+      if (code == 0 && written - sent >= kWritebackStep) {
+        sync_file_range(descriptor, sent, written - sent, SYNC_FILE_RANGE_WRITE);
+        sent = written;
+      }
       return code == 0;
     });
   } catch (...) {

@@ -625,6 +625,15 @@ TEST_F(FWFileTest, ReplaceContentWritesWhatAProducerWritesPieceByPiece) {
                                      }));
   EXPECT_EQ("new content", ReadBytes(temp / "list.csv"));
 
+  // Big content goes to the disk part by part while it is written.
+  const std::string piece(3 << 20, 'x');
+  EXPECT_TRUE(FWFile::ReplaceContent(error, temp / "list.csv",
+                                     [&piece](const FWFile::ContentWriter& write) {
+                                       for (int i = 0; i < 4; ++i) EXPECT_TRUE(write(piece));
+                                     }));
+  EXPECT_EQ(piece + piece + piece + piece, ReadBytes(temp / "list.csv"));
+  WriteBytes(temp / "list.csv", "new content");
+
   // A producer that throws leaves the old content and no temporary file.
   EXPECT_THROW(FWFile::ReplaceContent(error, temp / "list.csv",
                                       [](const FWFile::ContentWriter& write) {

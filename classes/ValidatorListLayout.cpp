@@ -705,7 +705,7 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
   return text;
 }
 
-bool ValidatorListLayout::WriteViewTextFrom(
+void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
     const std::vector<ValidatorOfflineResult>& offline,
     const std::function<bool(std::string_view piece)>& write) {
@@ -713,7 +713,7 @@ bool ValidatorListLayout::WriteViewTextFrom(
   charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
   const size_t first = header ? 1 : 0;
-  if (list.LineCount() != records.size() + first) return false;
+  if (list.LineCount() != records.size() + first) return;
 
   // The header line goes first; then threads write the rows in parts of
   // their own, which follow it in order.
@@ -728,7 +728,7 @@ bool ValidatorListLayout::WriteViewTextFrom(
     writer.BeginLine();
     for (const std::string& field : fields) writer.Field(field);
     for (std::string_view label : kResultLabels) writer.Field(label);
-    if (!write(headerText)) return true;
+    if (!write(headerText)) return;
   }
   constexpr size_t kRowsPerPart = size_t{1} << 14;
   const size_t rowParts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
@@ -794,5 +794,4 @@ bool ValidatorListLayout::WriteViewTextFrom(
   };
   ValidatorParallel::InOrder(rowParts, ValidatorParallel::Workers(rowParts, threads), buildPart,
                              write);
-  return true;
 }

@@ -150,10 +150,10 @@ class ValidatorListLayout {
                            const std::vector<ValidatorOfflineResult>& offline = {});
   // ViewTextFrom's text written piece by piece to write, in order: a big
   // view is built on several threads while its first pieces are being
-  // written, and saved without ever being whole in memory. False, with
-  // nothing written, when the list no longer matches the records; write
-  // answering false stops the writing.
-  bool WriteViewTextFrom(const ValidatorListText& list, const Records& records,
+  // written, and saved without ever being whole in memory. Nothing is
+  // written when the list no longer matches the records; write answering
+  // false stops the writing.
+  void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
                          const std::vector<uint32_t>& rows,
                          const std::vector<ValidatorOfflineResult>& offline,
                          const std::function<bool(std::string_view piece)>& write);

@@ -188,11 +188,12 @@ bool ValidatorListModel::ViewMatchesFile() const {
 void ValidatorListModel::WriteViewText(
     const std::function<bool(std::string_view piece)>& write) const {
   if (!ViewMatchesFile()) return;
-  if (loadedList == nullptr || !viewText.empty()) {
-    if (!viewText.empty()) write(viewText);
-    return;
+  if (!viewText.empty()) {
+    write(viewText);
+  } else if (loadedList != nullptr) {
+    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
+                                         write);
   }
-  loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults, write);
 }
 
 const std::string& ValidatorListModel::GetViewText() const {

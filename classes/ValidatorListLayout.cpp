@@ -150,10 +150,11 @@ class CsvWriter {
     if (fieldsInLine++ > 0) out.push_back(separator);
     out.append(fields);
   }
-  // Appends count fields in CSV form that follow the line's first fields,
-  // each with the separator before it.
+  // Appends count fields in CSV form, each with the separator before it. A
+  // line without fields so far (an empty line of a separated list has none)
+  // starts without the separator.
   void FollowingFields(std::string_view fields, size_t count) {
-    out.append(fields);
+    out.append(fieldsInLine > 0 ? fields : fields.substr(1));
     fieldsInLine += count;
   }
 

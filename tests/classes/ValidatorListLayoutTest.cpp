@@ -593,6 +593,9 @@ TEST_F(ValidatorListLayoutTest, ViewTextCases) {
       {"a tab-separated list keeps its separator", "Phone\tCountry\n1\tDE\n2\tAT\n",
        "Phone\tCountry\tStatus\tLine Type\tFormat National\tFormat International\tCountry\t"
        "Location\n1\tDE\tUNKNOWN\t\t\t\t\t\n2\tAT\tUNKNOWN\t\t\t\t\t"},
+      {"an empty line leaves a list without separator, so it is one empty field",
+       "Phone;Country\n1;DE\n\n2;AT\n",
+       "Phone;Country,UNKNOWN,,,,,\n1;DE,UNKNOWN,,,,,\n,UNKNOWN,,,,,\n2;AT,UNKNOWN,,,,,"},
       {"quoted lines over two physical lines", "Phone;x\n\"a\nb\";1\nc;2\n",
        "Phone;x;" + semicolonLabels + "\n\"a\nb\";1;UNKNOWN;;;;;\nc;2;UNKNOWN;;;;;"},
   };

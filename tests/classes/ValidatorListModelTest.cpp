@@ -275,6 +275,15 @@ TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
       model.GetViewText());
 }
 
+TEST_F(ValidatorListModelTest, AnEmptyLineOfAJobListIsSavedAsTheResultFieldsAlone) {
+  // With a separator, an empty line has no fields at all.
+  std::string job = files.Write("data.job", "1\n\n2\n");
+  files.Write("data.jcf", "#S1#\nLineBreak=\"Unix\"\nSeparator=\";\"\n");
+  files.Write("data.txt", "1\n\n2\n");
+  model.Load(job);
+  EXPECT_EQ("1;UNKNOWN;;;;;\nUNKNOWN;;;;;\n2;UNKNOWN;;;;;", model.GetViewText());
+}
+
 TEST_F(ValidatorListModelTest, CountMatches) {
   model.Load(files.Write("list.txt", "1\n2\n1\n1\n"));
   EXPECT_EQ((std::vector<uint32_t>{2, 3}),

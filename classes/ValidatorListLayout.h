@@ -5,6 +5,13 @@
 // the operations that depend on it: reading the records, writing the job
 // configuration text, and building the text of a view for saving.
 //
+// Each job has a source file of its own: the layout detection, with the
+// reading and naming of list files, in ValidatorListLayout.cpp; the decoded
+// text and its lines (ValidatorListText, ValidatorLineCursor) in
+// ValidatorListText.cpp; the records and their duplicate test in
+// ValidatorListReading.cpp; the job configuration text in
+// ValidatorJobConfiguration.cpp; the text of a view in ValidatorViewText.cpp.
+//
 // A plain value, built fresh for each use and used by one thread at a time.
 // No operation raises for unreadable or unsuitable input: such a file reads
 // as an empty list.

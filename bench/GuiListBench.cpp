@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "BestOfThree.h"
@@ -53,7 +54,8 @@ int Bench(const std::string& list) {
   Paint(window);
 
   const double load = BestOfThree([&] {
-    table->Load(list);
+    FWNotification error;
+    if (!table->Load(list, error)) throw std::runtime_error(error.GetMessage());
     Paint(grid);
   });
   std::printf("load into the grid: %6.3f s (%d rows)\n", load, grid->GetNumberRows());

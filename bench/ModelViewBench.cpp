@@ -3,6 +3,7 @@
 // again. Prints each figure as the best of three runs, in seconds, with each
 // view change as a share of the load.
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "BestOfThree.h"
@@ -15,18 +16,21 @@ int main(int argc, char** argv) {
   }
   const std::string list = argv[1];
   ValidatorListModel model;
-  const double load = BestOfThree([&] { model.Load(list); });
+  const double load = BestOfThree([&] {
+    FWNotification error;
+    if (!model.Load(list, error)) throw std::runtime_error(error.GetMessage());
+  });
   std::printf("model Load: %.3f s (%d rows)\n", load, model.GetNumberRows());
   struct View {
     const char* name;
-    void (ValidatorListModel::*apply)();
+    ValidatorView view;
   };
-  const View views[] = {{"bad numbers", &ValidatorListModel::ShowBadNumbers},
-                        {"duplicates", &ValidatorListModel::ShowDuplicates},
-                        {"need validate", &ValidatorListModel::ShowNeedValidate},
-                        {"all", &ValidatorListModel::ShowAll}};
+  const View views[] = {{"bad numbers", ValidatorView::BadNumbers},
+                        {"duplicates", ValidatorView::Duplicates},
+                        {"need validate", ValidatorView::NeedValidate},
+                        {"all", ValidatorView::All}};
   for (const View& view : views) {
-    const double took = BestOfThree([&] { (model.*view.apply)(); });
+    const double took = BestOfThree([&] { model.ShowView(view.view); });
     std::printf("view %-13s %.3f s, %.2f x the load (%d rows)\n", view.name, took, took / load,
                 model.GetNumberRows());
   }

@@ -40,22 +40,31 @@ HeaderGroup HeaderGroupOf(const std::string& key) {
 }  // namespace
 
 std::string ValidatorListLayout::ReadListFile(const std::string& path, std::string buffer) {
+  FWNotification ignored;
+  ReadListFile(ignored, path, buffer);
+  return buffer;
+}
+
+bool ValidatorListLayout::ReadListFile(FWNotification& error, const std::string& path,
+                                       std::string& bytes) {
   // As FWStream::ReadAll(false) reads, into a string with room for the whole
   // file and one byte more, which the end of the file is read into: a big
   // list is read in one go and not copied.
-  buffer.clear();
+  bytes.clear();
   FWNotification ignored;
   FWFileStatus status;
   if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile &&
-      buffer.capacity() < status.size + 1) {
-    std::string().swap(buffer);
-    buffer.reserve(status.size + 1);
-    ValidatorParallel::PrepareMemory(buffer.data(), status.size,
+      bytes.capacity() < status.size + 1) {
+    std::string().swap(bytes);
+    bytes.reserve(status.size + 1);
+    ValidatorParallel::PrepareMemory(bytes.data(), status.size,
                                      ValidatorParallel::Workers(SIZE_MAX, 0));
   }
   FWFile file(path, ModeRead, true);
-  if (!file.Read(buffer, FWStream::kAll, FWStream::kAll)) return {};
-  return buffer;
+  if (file.Read(bytes, FWStream::kAll, FWStream::kAll)) return true;
+  error = file.GetLastError();
+  bytes.clear();
+  return false;
 }
 
 std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {

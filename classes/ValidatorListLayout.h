@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FWNotification.h"
 #include "FWStringUtils.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
@@ -168,6 +169,10 @@ class ValidatorListLayout {
   // The whole file, or the empty text when it cannot be read. The file is
   // read into buffer, whose memory is used again when it has room.
   static std::string ReadListFile(const std::string& path, std::string buffer = {});
+  // The whole file into bytes, using their memory again when it has room;
+  // false, with the path and the system's reason in error, when the file
+  // cannot be read (bytes are then empty).
+  static bool ReadListFile(FWNotification& error, const std::string& path, std::string& bytes);
   // The path names a job file: its extension is ".job" (lower case).
   static bool IsJobPath(const std::string& path);
   // The path beside a list path with the same base name and another extension.

@@ -17,33 +17,38 @@ const char* const kColumnLabels[ValidatorListModel::kColumnCount] = {"Result", "
 
 ValidatorListModel::ValidatorListModel() { LoadCountryTable(); }
 
-void ValidatorListModel::Load(const std::string& path) {
-  filePath = path;
-  heldBytes.reset();
-  LoadList(ValidatorListLayout::ReadListFile(path));
+bool ValidatorListModel::Load(const std::string& path, FWNotification& error) {
+  std::string bytes;
+  if (!ValidatorListLayout::ReadListFile(error, path, bytes)) return false;
+  LoadList(path, std::nullopt, std::move(bytes));
+  return true;
 }
 
 void ValidatorListModel::LoadBytes(const std::string& name, std::string bytes) {
-  filePath = name;
-  heldBytes = bytes;
-  LoadList(std::move(bytes));
+  std::string held = bytes;
+  LoadList(name, std::move(held), std::move(bytes));
 }
 
 bool ValidatorListModel::IsJobList() const {
   return !heldBytes.has_value() && ValidatorListLayout::IsJobPath(filePath);
 }
 
-void ValidatorListModel::LoadList(std::string bytes) {
-  statisticsText.clear();
+void ValidatorListModel::LoadList(const std::string& path, std::optional<std::string> held,
+                                  std::string bytes) {
+  // Everything that can fail happens before the model changes.
+  auto loaded = std::make_unique<LoadedList>();
+  loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
+  loaded->analysed = true;
+  std::vector<ValidatorPhoneNumber> readRecords;
+  loaded->layout.ReadNumbersFrom(loaded->list, readRecords);
+
+  records = std::move(readRecords);
+  filePath = path;
+  heldBytes = std::move(held);
   offlineResults.clear();
   viewRows.clear();
   viewText = std::string();
   loadedList.reset();
-
-  auto loaded = std::make_unique<LoadedList>();
-  loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
-  loaded->analysed = true;
-  loaded->layout.ReadNumbersFrom(loaded->list, records);
   listHeader = loaded->layout.header;
   jobConfiguration = loaded->layout.JobConfiguration();
   BuildStatistics();
@@ -51,9 +56,9 @@ void ValidatorListModel::LoadList(std::string bytes) {
   // The view text of a job file comes from the files beside it; any other
   // list's view is built from the text just read, when it is first needed.
   if (IsJobList()) {
-    ShowAll();
+    ShowView(ValidatorView::All);
   } else {
-    viewRows = CountMatches(ValidatorPhoneNumberStatusSelector());
+    viewRows = CountMatches(ValidatorViewInfoOf(ValidatorView::All).selector);
     viewMatchesFile = true;  // the text will be built from the bytes just read
     loadedList = std::move(loaded);
   }
@@ -75,7 +80,8 @@ void ValidatorListModel::BuildStatistics() {
     }
   }
   // The counts of the three selectors, taken in one pass over the records,
-  // chunk by chunk on all cores.
+  // chunk by chunk on all cores; the concrete classes, so that a big list
+  // is not tested through virtual calls.
   const ValidatorPhoneNumberBadAddressSelector bad;
   const ValidatorPhoneNumberDuplicateSelector duplicate;
   const ValidatorPhoneNumberStatusSelector needsValidation(
@@ -185,15 +191,16 @@ bool ValidatorListModel::ViewMatchesFile() const {
   return viewMatchesFile;
 }
 
-void ValidatorListModel::WriteViewText(
+bool ValidatorListModel::WriteViewText(
     const std::function<bool(std::string_view piece)>& write) const {
-  if (!ViewMatchesFile()) return;
+  if (!HasList() || !ViewMatchesFile()) return false;
   if (!viewText.empty()) {
     write(viewText);
   } else if (loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
                                          write);
   }
+  return true;
 }
 
 const std::string& ValidatorListModel::GetViewText() const {
@@ -208,18 +215,8 @@ const std::string& ValidatorListModel::GetViewText() const {
   return viewText;
 }
 
-void ValidatorListModel::ShowAll() { ApplySelector(ValidatorPhoneNumberStatusSelector()); }
-
-void ValidatorListModel::ShowBadNumbers() {
-  ApplySelector(ValidatorPhoneNumberBadAddressSelector());
-}
-
-void ValidatorListModel::ShowDuplicates() {
-  ApplySelector(ValidatorPhoneNumberDuplicateSelector());
-}
-
-void ValidatorListModel::ShowNeedValidate() {
-  ApplySelector(ValidatorPhoneNumberStatusSelector({ValidatorStatusCategory::NeedsValidation}));
+void ValidatorListModel::ShowView(ValidatorView view) {
+  ApplySelector(ValidatorViewInfoOf(view).selector);
 }
 
 std::vector<uint32_t> ValidatorListModel::CountMatches(

@@ -6,8 +6,9 @@
 // The grid table of the GUI sits on top of it; the command-line tool uses it
 // alone.
 //
-// Not thread-safe: one thread (the GUI thread) owns a model. No operation
-// raises for unreadable or unsuitable list files; they give empty results.
+// Not thread-safe: one thread (the GUI thread) owns a model. Loading is all
+// or nothing: a list that cannot be read or counted leaves the model as it
+// was. An unsuitable list (binary, no phone column) loads as it reads.
 
 #include <cstdint>
 #include <functional>
@@ -17,10 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "FWNotification.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorSelectors.h"
+#include "ValidatorViews.h"
 
 class ValidatorListModel {
  public:
@@ -30,20 +33,24 @@ class ValidatorListModel {
   ValidatorListModel();
 
   // Loads and checks the list file at path (UTF-8) and shows all records.
-  void Load(const std::string& path);
+  // False, with the path and the system's reason in error, when the file
+  // cannot be read (missing, a folder, no permission); an empty file is an
+  // empty list. Raises FWESizeExceeded for more lines than a record index
+  // counts. Either way the model stays as it was.
+  bool Load(const std::string& path, FWNotification& error);
   // Loads a list already read whole, such as standard input or a pipe, which
   // cannot be read again: every view is built from these bytes. name stands
   // for the path; such a list is never a job list, since a job list's view
-  // comes from the files beside it.
+  // comes from the files beside it. Raises as Load does.
   void LoadBytes(const std::string& name, std::string bytes);
+  // Whether a list is loaded.
+  bool HasList() const { return !filePath.empty(); }
 
   // Makes the records the selector picks the current view, and rebuilds the
   // view text from the list file as it is on disk now.
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
-  void ShowAll();
-  void ShowBadNumbers();
-  void ShowDuplicates();
-  void ShowNeedValidate();
+  // ApplySelector with the view's selector.
+  void ShowView(ValidatorView view);
 
   // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
   // steps so that the long one can run on a worker thread:
@@ -66,14 +73,17 @@ class ValidatorListModel {
   std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
 
   const std::string& GetStatisticsText() const { return statisticsText; }
+  // The loaded list's layout as job configuration text ("#S1#" format).
+  const std::string& GetJobConfiguration() const { return jobConfiguration; }
   // The text of the current view for saving; empty when the list file no
   // longer matches the records.
   const std::string& GetViewText() const;
-  // The same text written piece by piece to write, in order; nothing when
-  // the list file no longer matches the records. A big view is built on all
-  // cores while its first pieces are written, and is never whole in memory.
-  // write answering false stops the writing.
-  void WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
+  // The same text written piece by piece to write, in order. A big view is
+  // built on all cores while its first pieces are written, and is never
+  // whole in memory; write answering false stops the writing. Nothing is
+  // written, and the answer is false, when no list is loaded or the list
+  // file no longer matches the records: such a view is no list to save.
+  bool WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
   // Whether the view text comes from the list file as the records know it.
   // False when the file on disk no longer had the lines the records came
   // from (or a job list lost its configuration) at the moment the view was
@@ -110,8 +120,9 @@ class ValidatorListModel {
     bool analysed = false;  // the layout is worked out, not only the lines counted
   };
 
-  // Load and LoadBytes: bytes are the whole list named filePath.
-  void LoadList(std::string bytes);
+  // Load and LoadBytes: bytes are the whole list named path; held, when
+  // given, the bytes that take the place of the file.
+  void LoadList(const std::string& path, std::optional<std::string> held, std::string bytes);
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
   // The statistics from the job configuration text of the loaded list and

@@ -36,7 +36,9 @@ class ValidatorPreferences : public FWObject {
   // The HTTP proxy of the update check as host[:port]; empty for none.
   FWString GetCheckForUpdatesProxy() const { return checkForUpdatesProxy; }
   void SetCheckForUpdatesProxy(const FWString& value) { checkForUpdatesProxy = value; }
-  // The folder of the last list, with a trailing separator.
+  // The full path of the list loaded last, whose folder the file dialogs
+  // start in; by default the user's desktop folder, with a trailing
+  // separator.
   FWString GetFilePath() const { return filePath; }
   void SetFilePath(const FWString& value) { filePath = value; }
   // The main window's size in pixels.

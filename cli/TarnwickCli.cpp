@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <istream>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "ValidatorListModel.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorViews.h"
 
 namespace {
 
@@ -37,18 +37,6 @@ constexpr const char* kUsage =
     "LIST is a list file, or - for standard input. A list that is not a regular\n"
     "file (standard input, a pipe) is read once, to its end. A .job list must be a\n"
     "regular file: its .jcf and .txt are read from beside it.\n";
-
-using ViewCommand = void (ValidatorListModel::*)();
-
-const std::map<std::string, ViewCommand>& Views() {
-  static const std::map<std::string, ViewCommand> views = {
-      {"all", &ValidatorListModel::ShowAll},
-      {"bad", &ValidatorListModel::ShowBadNumbers},
-      {"duplicates", &ValidatorListModel::ShowDuplicates},
-      {"validate", &ValidatorListModel::ShowNeedValidate},
-  };
-  return views;
-}
 
 // A command line taken apart: the command, its operands and the -o value.
 struct Invocation {
@@ -101,13 +89,14 @@ void ExpectOperands(const Invocation& invocation, size_t count) {
   }
 }
 
-ViewCommand ViewNamed(const std::string& name) {
-  const auto view = Views().find(name);
-  if (view == Views().end()) throw UsageError("unknown view " + name);
-  return view->second;
+ValidatorView ViewNamed(const std::string& word) {
+  const ValidatorViewInfo* view = ValidatorViewNamed(word);
+  if (view == nullptr) throw UsageError("unknown view " + word);
+  return view->view;
 }
 
-// A list that cannot be read, or an output that cannot be written: exit 1.
+// A list that cannot be read, an output that cannot be written, or an
+// offline check that cannot run: exit 1.
 class FileError {
  public:
   explicit FileError(std::string message) : message(std::move(message)) {}
@@ -116,8 +105,8 @@ class FileError {
 
 // The list named on the command line. A list that can be read only once
 // (standard input as "-", a pipe, a device) is read here to its end and
-// processed from these bytes; a regular file is left to the model, which
-// reads it as the program does.
+// processed from these bytes; any other path is left to the model, which
+// reads it as the program does and says why it cannot.
 struct ListSource {
   std::string path;
   std::optional<std::string> bytes;
@@ -141,7 +130,8 @@ bool ReadToEnd(std::istream& in, std::string& bytes) {
   return !in.bad();
 }
 
-// Throws FileError naming the path and the reason when the list cannot be read.
+// Throws FileError naming the path and the reason when a list that can be
+// read only once cannot be read.
 ListSource OpenList(const std::string& path, std::istream& in) {
   ListSource source{path, std::nullopt};
   if (path == "-") {
@@ -149,27 +139,25 @@ ListSource OpenList(const std::string& path, std::istream& in) {
     if (!ReadToEnd(in, *source.bytes)) throw FileError("-: standard input cannot be read");
     return source;
   }
-  const bool readOnce = IsReadOnce(path);
-  if (readOnce && ValidatorListLayout::IsJobPath(path)) {
+  if (!IsReadOnce(path)) return source;
+  if (ValidatorListLayout::IsJobPath(path)) {
     throw FileError(path +
                     ": a job list cannot be read from a pipe: its .jcf and .txt are read from "
                     "beside it");
   }
   FWFile file(path, ModeRead, true);
-  std::string bytes;
-  // A regular file is only probed here.
-  if (!file.Read(bytes, readOnce ? FWStream::kAll : 1, FWStream::kAll)) {
+  source.bytes.emplace();
+  if (!file.Read(*source.bytes, FWStream::kAll, FWStream::kAll)) {
     throw FileError(file.GetLastError().GetMessage());
   }
-  if (readOnce) source.bytes = std::move(bytes);
   return source;
 }
 
 void Load(ValidatorListModel& model, ListSource& source) {
   if (source.bytes.has_value()) {
     model.LoadBytes(source.path, std::move(*source.bytes));
-  } else {
-    model.Load(source.path);
+  } else if (FWNotification error; !model.Load(source.path, error)) {
+    throw FileError(error.GetMessage());
   }
 }
 
@@ -200,22 +188,19 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   } else {
     throw UsageError(command.empty() ? "no command given" : "unknown command " + command);
   }
-
-  ListSource list = OpenList(invocation.operands.back(), in);
-  if (command == "jobconfig") {
-    // As loading a list: the list read once, a ".job" list from its own bytes.
-    ValidatorListLayout layout;
-    ValidatorListLayout::Records records;
-    const ValidatorListText text =
-        layout.AnalyzeBytes(list.bytes.has_value() ? std::move(*list.bytes)
-                                                   : ValidatorListLayout::ReadListFile(list.path));
-    layout.ReadNumbersFrom(text, records);
-    Write(out, layout.JobConfiguration());
-    return kCliSuccess;
+  // Before the list is read: a check that cannot run is known at once.
+  if (invocation.offline) {
+    const std::string unavailable = ValidatorOfflineCheck::UnavailableReason();
+    if (!unavailable.empty()) throw FileError("the offline check is unavailable: " + unavailable);
   }
 
+  ListSource list = OpenList(invocation.operands.back(), in);
   ValidatorListModel model;
   Load(model, list);
+  if (command == "jobconfig") {
+    Write(out, model.GetJobConfiguration());
+    return kCliSuccess;
+  }
   if (invocation.offline) model.CheckOffline();
   if (command == "stats") {
     Write(out, model.GetStatisticsText());
@@ -223,8 +208,8 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   }
   // A loaded list shows all its records already, from the bytes just read:
   // the All view needs no second reading of the list.
-  const ViewCommand view = ViewNamed(invocation.operands[0]);
-  if (view != &ValidatorListModel::ShowAll) (model.*view)();
+  const ValidatorView view = ViewNamed(invocation.operands[0]);
+  if (view != ValidatorView::All) model.ShowView(view);
   if (command == "rows") {
     PrintRows(model, out);
     return kCliSuccess;

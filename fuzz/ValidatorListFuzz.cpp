@@ -25,10 +25,8 @@ namespace {
 using fuzzfiles::Folder;
 using fuzzfiles::WriteFile;
 
-using ShowCommand = void (ValidatorListModel::*)();
-constexpr ShowCommand kViews[] = {
-    &ValidatorListModel::ShowBadNumbers, &ValidatorListModel::ShowDuplicates,
-    &ValidatorListModel::ShowNeedValidate, &ValidatorListModel::ShowAll};
+constexpr ValidatorView kViews[] = {ValidatorView::BadNumbers, ValidatorView::Duplicates,
+                                    ValidatorView::NeedValidate, ValidatorView::All};
 
 void Exercise(const std::string& path) {
   ValidatorListLayout layout;
@@ -54,9 +52,10 @@ void Exercise(const std::string& path) {
   }
 
   ValidatorListModel model;
-  model.Load(path);
-  for (ShowCommand show : kViews) {
-    (model.*show)();
+  FWNotification error;
+  if (!model.Load(path, error)) __builtin_trap();
+  for (ValidatorView view : kViews) {
+    model.ShowView(view);
     const int32_t rows = model.GetNumberRows();
     if (rows < 0 || static_cast<size_t>(rows) > model.GetRecords().size()) __builtin_trap();
     for (int32_t row = -1; row <= rows; ++row) {
@@ -71,12 +70,13 @@ void Exercise(const std::string& path) {
 void CompareWithBytes(const std::string& path, std::string_view bytes) {
   ValidatorListModel fromFile;
   ValidatorListModel fromBytes;
-  fromFile.Load(path);
+  FWNotification error;
+  if (!fromFile.Load(path, error)) __builtin_trap();
   fromBytes.LoadBytes(path, std::string(bytes));
   if (fromFile.GetStatisticsText() != fromBytes.GetStatisticsText()) __builtin_trap();
-  for (ShowCommand show : kViews) {
-    (fromFile.*show)();
-    (fromBytes.*show)();
+  for (ValidatorView view : kViews) {
+    fromFile.ShowView(view);
+    fromBytes.ShowView(view);
     if (fromFile.GetViewRows() != fromBytes.GetViewRows() ||
         fromFile.GetViewText() != fromBytes.GetViewText()) {
       __builtin_trap();

@@ -1,13 +1,15 @@
 #include "MainWindow.h"
 
 #include <wx/filedlg.h>
-#include <wx/textctrl.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <filesystem>
 
 #include "CommandRegistry.h"
 #include "EmbeddedImages.h"
@@ -20,8 +22,10 @@
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
 #include "ValidatorInfoDialog.h"
+#include "ValidatorListLayout.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
+#include "ValidatorViews.h"
 #include "wxGUIApplication.h"
 #include "wxUpdateCheck.h"
 #include "wxtools.h"
@@ -53,37 +57,38 @@ std::string LastListFolder(const std::string& filePath) {
   return FWFile::DirectoryPart(filePath, FWFile::Separator);
 }
 
-// The name of a view in the save dialog's title.
-const char* ViewName(int id) {
-  switch (id) {
-    case kCommandShowBads:
-      return "Bad Addresses";
-    case kCommandShowDuplicates:
-      return "Duplicates";
-    case kCommandShowNeedValidate:
-      return "Validate Addresses";
-    default:
-      return "Complete";
-  }
+// Whether saving to path would replace a file the list shown was read from:
+// the list itself, or the data file of a job list. Saving replaces the
+// folder entry it is given, so the same name in the same folder, however
+// the folder is spelled, is the same file.
+bool IsFileOfList(const std::string& path, const std::string& listPath) {
+  auto same = [&path](const std::filesystem::path& other) {
+    const std::filesystem::path target(path);
+    std::error_code error;
+    return target.filename() == other.filename() &&
+           std::filesystem::equivalent(target.parent_path(), other.parent_path(), error);
+  };
+  return same(listPath) || (ValidatorListLayout::IsJobPath(listPath) &&
+                            same(ValidatorListLayout::SiblingPath(listPath, ".txt")));
 }
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
-  EVT_MENU(kCommandExit, MainWindow::OnExit)
-  EVT_MENU(kCommandAbout, MainWindow::OnAbout)
-  EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
-  EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
-  EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
-  EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateListCommand)
-  EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
-  EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
-  EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
-  EVT_CLOSE(MainWindow::OnClose)
-  EVT_IDLE(MainWindow::OnIdle)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_MENU(kCommandExit, MainWindow::OnExit)
+    EVT_MENU(kCommandAbout, MainWindow::OnAbout)
+        EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
+            EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
+                EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
+                    EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateListCommand)
+                        EVT_UPDATE_UI(kCommandSaveList, MainWindow::OnUpdateListCommand)
+                            EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
+                                EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
+                                    EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate,
+                                                   MainWindow::OnShowView)
+                                        EVT_CLOSE(MainWindow::OnClose) EVT_IDLE(MainWindow::OnIdle)
+                                            wxEND_EVENT_TABLE()
 
-std::string UploadPageURL() {
+                                                std::string UploadPageURL() {
   return std::string("https://") + TARNWICK_SERVICE_HOST +
          "/phone-number-list-validation-cleaning.html";
 }
@@ -167,8 +172,8 @@ void MainWindow::BuildMenuBar() {
 void MainWindow::BuildGrid() {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   SetSizer(sizer);
-  grid = new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC,
-                           "panel");
+  grid =
+      new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC, "panel");
   sizer->Add(grid, 1, wxEXPAND, 0);
   grid->Setup(new ValidatorGridTable, AppNormalFont());
 }
@@ -196,21 +201,7 @@ void MainWindow::SelectView(int id) {
 }
 
 void MainWindow::ApplyView(int id) {
-  ValidatorGridTable* table = GetTable();
-  switch (id) {
-    case kCommandShowAll:
-      table->ShowAll();
-      break;
-    case kCommandShowBads:
-      table->ShowBadNumbers();
-      break;
-    case kCommandShowDuplicates:
-      table->ShowDuplicates();
-      break;
-    default:
-      table->ShowNeedValidate();
-      break;
-  }
+  GetTable()->ShowView(ValidatorViewOfCommand(id)->view);
   SelectView(id);
 }
 
@@ -241,22 +232,31 @@ void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
 }
 
 void MainWindow::OnLoadList(wxCommandEvent&) {
-  Preferences& preferences = Preferences::Instance();
   wxFileDialog dialog(nullptr, "Load Address List",
-                      FromUtf8(LastListFolder(preferences.Current().GetFilePath())), wxString(),
-                      "Text file|*.txt|CSV file|*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-                      wxDefaultPosition, wxDefaultSize, "filedlg");
+                      FromUtf8(LastListFolder(Preferences::Instance().Current().GetFilePath())),
+                      wxString(), "Text file|*.txt|CSV file|*.csv",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                      "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string path = ToUtf8(dialog.GetPath());
+  if (LoadList(ToUtf8(dialog.GetPath()))) ShowListInfo();
+}
+
+bool MainWindow::LoadList(const std::string& path) {
+  FWNotification error;
+  bool loaded = false;
   {
     wxBusyCursor busy;  // a big list takes a while
-    GetTable()->Load(path);
+    loaded = GetTable()->Load(path, error);
   }
-  preferences.BeginChange().SetFilePath(path);
+  if (!loaded) {
+    ShowMessage("The list could not be loaded:\n" + error.GetMessage(), wxOK | wxICON_ERROR, this);
+    return false;
+  }
+  Preferences::Instance().BeginChange().SetFilePath(path);
   SelectView(kCommandShowAll);
   SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
       "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
-  ShowListInfo();
+  return true;
 }
 
 void MainWindow::OnCheckOffline(wxCommandEvent&) {
@@ -269,15 +269,16 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
 }
 
 void MainWindow::OnUpdateListCommand(wxUpdateUIEvent& event) {
-  event.Enable(!GetTable()->GetModel().GetFilePath().empty());
+  event.Enable(GetTable()->GetModel().HasList());
 }
 
 void MainWindow::OnSaveList(wxCommandEvent&) {
-  const ValidatorGridTable* table = GetTable();
-  const std::string listPath = table->GetModel().GetFilePath();
+  const ValidatorListModel& model = GetTable()->GetModel();
+  // The command is disabled then; a view of no list is never written.
+  if (!model.HasList()) return;
+  const std::string listPath = model.GetFilePath();
   // Working out the layout of the text read at the view change checks once
   // more that the list still matches.
-  const ValidatorListModel& model = table->GetModel();
   if (!model.ViewMatchesFile()) {
     ShowMessage("The list " + listPath +
                     " has changed on disk since it was checked.\n"
@@ -286,7 +287,8 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
     return;
   }
   const std::string filePath = Preferences::Instance().Current().GetFilePath();
-  const wxString title = wxString("Save Address List - ") + ViewName(CheckedView());
+  const std::string viewName(ValidatorViewOfCommand(CheckedView())->name);
+  const wxString title = "Save Address List - " + FromUtf8(viewName);
   const wxString filter = FWFile::Extension(filePath, FWFile::Separator) == ".csv"
                               ? "CSV file|*.csv"
                               : "Text file|*.txt";
@@ -295,16 +297,32 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::string path = ToUtf8(dialog.GetPath());
+  const bool overList = IsFileOfList(path, listPath);
+  if (overList && !ConfirmReplacingList(path, viewName)) return;
   FWNotification error;
   if (!FWFile::ReplaceContent(error, path, [&model](const FWFile::ContentWriter& write) {
         model.WriteViewText(write);
       })) {
     ShowMessage("The view could not be saved as " + path + ":\n" + error.GetMessage(),
                 wxOK | wxICON_ERROR, this);
+    return;
   }
+  // The list on disk is now the view: the window shows what is there.
+  if (overList) LoadList(path);
 }
 
-void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL())); }
+bool MainWindow::ConfirmReplacingList(const std::string& path, const std::string& viewName) {
+  const std::string rows = std::to_string(GetTable()->GetModel().GetNumberRows());
+  return ShowMessage(path +
+                         " is the list shown in this window.\n"
+                         "Replacing it keeps only the " +
+                         rows + " rows of the view \"" + viewName +
+                         "\"; all other lines of the list are lost.\n\n"
+                         "Replace the list with this view?",
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+}
+
+void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL()), this); }
 
 void MainWindow::OnShowView(wxCommandEvent& event) { ApplyView(event.GetId()); }
 
@@ -314,7 +332,14 @@ void MainWindow::OnClose(wxCloseEvent&) {
   const wxSize size = GetSize();
   values.SetMainFormHeight(size.GetHeight());
   values.SetMainFormWidth(size.GetWidth());
-  preferences.Save();
+  // Settings that cannot be written are no reason to keep the user from
+  // closing: they hear it once, and the window closes.
+  try {
+    preferences.Save();
+  } catch (const FWException& failure) {
+    ShowMessage("The settings could not be saved:\n" + failure.GetMessage(), wxOK | wxICON_ERROR,
+                this);
+  }
   Destroy();
 }
 

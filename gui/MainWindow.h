@@ -38,6 +38,13 @@ class MainWindow : public wxFrame {
   // Makes the view of the View command id current, in the grid and in the
   // menu and toolbar.
   void ApplyView(int id);
+  // Loads the list at path as Check List does, without its dialogs: the
+  // grid, the title, the View selection and the FilePath preference follow
+  // it. A list that cannot be read leaves all of them as they were, and the
+  // user is told why; false then.
+  bool LoadList(const std::string& path);
+  // Asks whether the list shown, at path, is to be replaced by the view.
+  bool ConfirmReplacingList(const std::string& path, const std::string& viewName);
   // The statistics of the list in the information dialog.
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the

@@ -8,9 +8,10 @@ ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
 
 ValidatorGridTable::~ValidatorGridTable() { cellAttribute->DecRef(); }
 
-void ValidatorGridTable::Load(const std::string& path) {
-  model.Load(path);
+bool ValidatorGridTable::Load(const std::string& path, FWNotification& error) {
+  if (!model.Load(path, error)) return false;
   SyncRows();
+  return true;
 }
 
 void ValidatorGridTable::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
@@ -18,23 +19,8 @@ void ValidatorGridTable::ApplySelector(const ValidatorPhoneNumberSelector& selec
   SyncRows();
 }
 
-void ValidatorGridTable::ShowAll() {
-  model.ShowAll();
-  SyncRows();
-}
-
-void ValidatorGridTable::ShowBadNumbers() {
-  model.ShowBadNumbers();
-  SyncRows();
-}
-
-void ValidatorGridTable::ShowDuplicates() {
-  model.ShowDuplicates();
-  SyncRows();
-}
-
-void ValidatorGridTable::ShowNeedValidate() {
-  model.ShowNeedValidate();
+void ValidatorGridTable::ShowView(ValidatorView view) {
+  model.ShowView(view);
   SyncRows();
 }
 
@@ -57,9 +43,7 @@ void ValidatorGridTable::SyncRows() {
   rowCount = count;
 }
 
-bool ValidatorGridTable::IsEmptyCell(int row, int column) {
-  return model.IsEmptyCell(row, column);
-}
+bool ValidatorGridTable::IsEmptyCell(int row, int column) { return model.IsEmptyCell(row, column); }
 
 wxString ValidatorGridTable::GetValue(int row, int column) {
   return FromUtf8(model.GetValue(row, column));

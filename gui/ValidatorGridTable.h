@@ -18,14 +18,14 @@ class ValidatorGridTable : public wxGridTableBase {
   ValidatorGridTable();
   ~ValidatorGridTable() override;
 
-  // Loads and checks the list file at path (UTF-8) and shows all records.
-  void Load(const std::string& path);
+  // Loads and checks the list file at path (UTF-8) and shows all records;
+  // false, changing nothing, when it cannot be read (see
+  // ValidatorListModel::Load).
+  bool Load(const std::string& path, FWNotification& error);
   // Makes the selector's records the current view.
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
-  void ShowAll();
-  void ShowBadNumbers();
-  void ShowDuplicates();
-  void ShowNeedValidate();
+  // Makes the view current.
+  void ShowView(ValidatorView view);
   // Gives the offline check's results to the list; the rows follow when a
   // view is applied again.
   void TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
@@ -52,6 +52,6 @@ class ValidatorGridTable : public wxGridTableBase {
   void SyncRows();
 
   ValidatorListModel model;
-  int rowCount = 0;                // rows the grid was last told about
+  int rowCount = 0;               // rows the grid was last told about
   wxGridCellAttr* cellAttribute;  // shared by every cell; one reference is ours
 };

@@ -120,9 +120,12 @@ wxColour AppLinkColour() {
   return app != nullptr ? app->GetLinkColour() : wxColour();
 }
 
+wxString MessageCaption() {
+  return FromUtf8(FWRuntimeInfo::Instance().Lookup("ProductName").second);
+}
+
 int ShowMessage(const std::string& text, long style, wxWindow* parent) {
-  const std::string caption = FWRuntimeInfo::Instance().Lookup("ProductName").second;
-  return wxMessageBox(FromUtf8(text), FromUtf8(caption), style, parent);
+  return wxMessageBox(FromUtf8(text), MessageCaption(), style, parent);
 }
 
 void ShowException(const FWException& exception) {

@@ -75,6 +75,8 @@ const wxFont& AppLargeBoldFont();
 const wxFont& AppSmallFont();
 wxColour AppLinkColour();
 
+// The caption of every message box: the product name.
+wxString MessageCaption();
 // A message box with text (UTF-8), the wxMessageBox style flags and parent,
 // captioned with the product name; answers the button pressed (wxOK, wxCANCEL,
 // wxYES, wxNO).

@@ -1,13 +1,16 @@
 #include "wxtools.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -16,7 +19,49 @@
 #include "FWException.h"
 #include "wxGUIApplication.h"
 
-bool OpenURL(const wxString& url) { return wxLaunchDefaultBrowser(url); }
+bool OpenURL(const wxString& url, wxWindow* parent) {
+  bool opened = false;
+  {
+    wxLogNull quiet;  // the failure is told below, in the program's own words
+    opened = wxLaunchDefaultBrowser(url);
+  }
+  if (!opened) {
+    wxBrowserFailureDialog dialog(parent, url);
+    dialog.ShowModal();
+  }
+  return opened;
+}
+
+// ---- wxBrowserFailureDialog ----
+
+wxBrowserFailureDialog::wxBrowserFailureDialog(wxWindow* parent, const wxString& url)
+    : wxDialog(parent, wxID_ANY, MessageCaption()) {
+  auto* text = new wxBoxSizer(wxVERTICAL);
+  message = new wxStaticText(this, wxID_ANY, "No web browser could be opened for this address:");
+  text->Add(message, 0, wxBOTTOM, FromDIP(8));
+  addressText =
+      new wxTextCtrl(this, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+  // Wide enough for the whole address.
+  addressText->SetMinSize(wxSize(addressText->GetTextExtent(url + "  ").GetWidth(), -1));
+  text->Add(addressText, 0, wxEXPAND | wxBOTTOM, FromDIP(8));
+  text->Add(new wxStaticText(this, wxID_ANY, "Copy it into a web browser to open the page."));
+
+  auto* content = new wxBoxSizer(wxHORIZONTAL);
+  content->Add(
+      new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX)),
+      0, wxRIGHT, FromDIP(12));
+  content->Add(text, 1);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(content, 1, wxEXPAND | wxALL, FromDIP(12));
+  sizer->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
+             FromDIP(12));
+  SetSizerAndFit(sizer);
+  addressText->SetFocus();
+  addressText->SelectAll();
+  CentreOnParent();
+}
+
+wxString wxBrowserFailureDialog::GetMessage() const { return message->GetLabel(); }
 
 // ---- wxBrowserHtmlWindow ----
 
@@ -26,12 +71,9 @@ wxBrowserHtmlWindow::wxBrowserHtmlWindow(wxWindow* parent, wxWindowID id, const 
   // HTML sizes 1 to 7 as they relate to an 8-point normal face: 6, the small
   // font, the normal font, the large bold font, 12, 18 and 30 points.
   const int normal = AppNormalFont().GetPointSize();
-  const int sizes[7] = {normal * 6 / 8,
-                        AppSmallFont().GetPointSize(),
-                        normal,
-                        AppLargeBoldFont().GetPointSize(),
-                        normal * 12 / 8,
-                        normal * 18 / 8,
+  const int sizes[7] = {normal * 6 / 8,  AppSmallFont().GetPointSize(),
+                        normal,          AppLargeBoldFont().GetPointSize(),
+                        normal * 12 / 8, normal * 18 / 8,
                         normal * 30 / 8};
   SetFonts(AppNormalFont().GetFaceName(), AppFixedFont().GetFaceName(), sizes);
   SetBorders(0);
@@ -71,7 +113,9 @@ void wxBrowserHtmlWindow::FitToContent(int width) {
   SetMinSize(GetSize());
 }
 
-void wxBrowserHtmlWindow::OnLinkClicked(const wxHtmlLinkInfo& link) { OpenURL(link.GetHref()); }
+void wxBrowserHtmlWindow::OnLinkClicked(const wxHtmlLinkInfo& link) {
+  OpenURL(link.GetHref(), wxGetTopLevelParent(this));
+}
 
 // ---- SetColouredPage ----
 
@@ -195,20 +239,19 @@ constexpr int kMinimumProgressWidth = 300;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(wxProgressTextDialog, wxDialog)
-  EVT_BUTTON(wxID_CANCEL, wxProgressTextDialog::OnCancel)
-wxEND_EVENT_TABLE()
+    EVT_BUTTON(wxID_CANCEL, wxProgressTextDialog::OnCancel) wxEND_EVENT_TABLE()
 
-wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id, const wxString& title,
-                                           const wxPoint& position, const wxSize& size,
-                                           long style)
+        wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id,
+                                                   const wxString& title, const wxPoint& position,
+                                                   const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style, "dialog") {
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS | wxWS_EX_TRANSIENT);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->AddSpacer(16);
 
-  textPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC,
-                          "panel");
+  textPanel =
+      new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC, "panel");
   auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
   textLabel = new wxStaticText(textPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                wxST_NO_AUTORESIZE, "staticText");

@@ -5,6 +5,8 @@
 //   SetColouredPage      shows a page after giving its body tag our colours
 //   wxAboutDialog        the product's logo, name, version and company block
 //   wxProgressTextDialog a modeless status line with Cancel for long work
+//   wxBrowserFailureDialog tells that no browser could be opened, with the
+//                        address to copy
 //   ShortenPath          fits a path into a width with "..." in its middle
 //   wxFWNotificationEvent / wxFWNotificationForwarder
 //                        carry framework notifications from worker threads
@@ -28,18 +30,35 @@ class wxButton;
 class wxGauge;
 class wxPanel;
 class wxStaticText;
+class wxTextCtrl;
 class wxWindowDisabler;
 
 // Hands url to the desktop's default handler (browser, mail program); the
-// answer is whether that could be started.
-bool OpenURL(const wxString& url);
+// answer is whether that could be started. When it could not, a
+// wxBrowserFailureDialog over parent says so.
+bool OpenURL(const wxString& url, wxWindow* parent = nullptr);
+
+// The box OpenURL shows when no browser could be opened: captioned with the
+// product name like every message box, with the address in a read-only text
+// that the user can select and copy.
+class wxBrowserFailureDialog : public wxDialog {
+ public:
+  wxBrowserFailureDialog(wxWindow* parent, const wxString& url);
+
+  wxString GetMessage() const;
+  wxTextCtrl* GetAddressText() const { return addressText; }
+
+ private:
+  wxStaticText* message;
+  wxTextCtrl* addressText;
+};
 
 class wxBrowserHtmlWindow : public wxHtmlWindow {
  public:
   // Uses the application's normal and fixed faces, HTML sizes in proportion
   // to the normal font, and no page borders.
-  wxBrowserHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& position,
-                      const wxSize& size, long style, const wxString& name);
+  wxBrowserHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
+                      long style, const wxString& name);
 
   // Sizes the window to its page: with width -1, the narrowest width at which
   // the page is no taller than when laid out 5000 pixels wide; otherwise
@@ -61,8 +80,8 @@ wxString ColouredBodyTag(const wxColour& linkColour, const wxColour& textColour,
 // html with its first body tag replaced by ColouredBodyTag (inserted at the
 // start when there is none) and a closing tag added when missing; unchanged
 // when the closing tag lies inside the opening one.
-wxString ColouredPage(const wxString& html, const wxColour& linkColour,
-                      const wxColour& textColour, const wxColour& backgroundColour);
+wxString ColouredPage(const wxString& html, const wxColour& linkColour, const wxColour& textColour,
+                      const wxColour& backgroundColour);
 // Shows ColouredPage(html, ...) in window.
 void SetColouredPage(wxHtmlWindow* window, const wxString& html, const wxColour& linkColour,
                      const wxColour& textColour, const wxColour& backgroundColour);
@@ -134,8 +153,7 @@ class wxFWNotificationEvent : public wxEvent {
 wxDECLARE_EVENT(wxEVT_FW_NOTIFICATION, wxFWNotificationEvent);
 
 typedef void (wxEvtHandler::*wxFWNotificationEventFunction)(wxFWNotificationEvent&);
-#define wxFWNotificationEventHandler(func) \
-  wxEVENT_HANDLER_CAST(wxFWNotificationEventFunction, func)
+#define wxFWNotificationEventHandler(func) wxEVENT_HANDLER_CAST(wxFWNotificationEventFunction, func)
 #define EVT_FW_NOTIFICATION(func) \
   wx__DECLARE_EVT0(wxEVT_FW_NOTIFICATION, wxFWNotificationEventHandler(func))
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FWUnprivilegedRun.h"
 #include "ValidatorListFiles.h"
 #include "ValidatorListModel.h"
 
@@ -21,6 +24,11 @@ std::vector<std::string> Grid(const ValidatorListModel& model) {
 
 class ValidatorListModelTest : public testing::Test {
  protected:
+  void LoadList(const std::string& path) {
+    FWNotification error;
+    ASSERT_TRUE(model.Load(path, error)) << error.GetMessage();
+  }
+
   ValidatorListFiles::Folder files;
   ValidatorListModel model;
 };
@@ -43,34 +51,34 @@ TEST_F(ValidatorListModelTest, BeforeAnyList) {
 }
 
 TEST_F(ValidatorListModelTest, ViewsOfFiveNumbersWhereTheFourthRepeatsTheSecond) {
-  model.Load(files.Write("five.txt", "555-0001\n555-0002\n555-0003\n555-0002\n555-0005\n"));
+  LoadList(files.Write("five.txt", "555-0001\n555-0002\n555-0003\n555-0002\n555-0005\n"));
   EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||555-0001",
                                       "2|Need Online Validate||555-0002",
                                       "3|Need Online Validate||555-0003", "4|Duplicate||555-0002",
                                       "5|Need Online Validate||555-0005"}),
             Grid(model));
 
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ((std::vector<std::string>{"4|Duplicate||555-0002"}), Grid(model));
   EXPECT_EQ("555-0002,DUPLICATE,,,,,", model.GetViewText());
 
-  model.ShowNeedValidate();
+  model.ShowView(ValidatorView::NeedValidate);
   EXPECT_EQ((std::vector<std::string>{
                 "1|Need Online Validate||555-0001", "2|Need Online Validate||555-0002",
                 "3|Need Online Validate||555-0003", "5|Need Online Validate||555-0005"}),
             Grid(model));
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 4}), model.GetViewRows());
 
-  model.ShowBadNumbers();
+  model.ShowView(ValidatorView::BadNumbers);
   EXPECT_EQ(0, model.GetNumberRows());
   EXPECT_EQ("", model.GetViewText());
 
-  model.ShowAll();
+  model.ShowView(ValidatorView::All);
   EXPECT_EQ(5, model.GetNumberRows());
 }
 
 TEST_F(ValidatorListModelTest, CellsOfAListWithHeaderAndCountries) {
-  model.Load(files.Write("list.csv", "Country;Phone\r\nuk;+44 20 1\r\nDEU;+49 30 2\r\nAT;\r\n"));
+  LoadList(files.Write("list.csv", "Country;Phone\r\nuk;+44 20 1\r\nDEU;+49 30 2\r\nAT;\r\n"));
   EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate|GB|+44 20 1",
                                       "2|Need Online Validate|DE|+49 30 2",
                                       "3|Need Online Validate|AT|"}),
@@ -110,7 +118,7 @@ TEST_F(ValidatorListModelTest, StatisticsOfAHundredNumbersWithThreeRepeats) {
     list += "+49 30 " + std::to_string(1000 + number) + ";DE\r\n";
   }
   ASSERT_EQ(1615u, list.size());
-  model.Load(files.Write("hundred.csv", list));
+  LoadList(files.Write("hundred.csv", list));
   EXPECT_EQ(
       "FileType:  \ttext/csv; charset=us-ascii\n"
       "LineBreak:  \tDOS\n"
@@ -129,8 +137,10 @@ TEST_F(ValidatorListModelTest, StatisticsOfAHundredNumbersWithThreeRepeats) {
   EXPECT_EQ("100", model.GetRowLabelValue(99)) << "labels count the numbers, not the header";
 }
 
-TEST_F(ValidatorListModelTest, StatisticsOfAnEmptyOrMissingFile) {
-  const std::string expected =
+TEST_F(ValidatorListModelTest, StatisticsOfAnEmptyFile) {
+  const std::string path = files.Write("empty.txt", "");
+  LoadList(path);
+  EXPECT_EQ(
       "FileType:  \ttext/plain; charset=us-ascii\n"
       "LineBreak:  \tUnix\n"
       "CSV-Header:\tfalse\n"
@@ -139,19 +149,86 @@ TEST_F(ValidatorListModelTest, StatisticsOfAnEmptyOrMissingFile) {
       "LineCount:  \t0\n"
       "Bad Addresses:\t0 Lines\n"
       "Duplicates:\t0 Lines\n"
-      "Need Validate:\t0 Lines\n";
-  for (const std::string& path : {files.Write("empty.txt", ""), files.Path("missing.txt")}) {
-    SCOPED_TRACE(path);
-    model.Load(path);
-    EXPECT_EQ(expected, model.GetStatisticsText());
-    EXPECT_EQ(0, model.GetNumberRows());
-    EXPECT_TRUE(model.GetRecords().empty());
-    EXPECT_EQ(path, model.GetFilePath());
+      "Need Validate:\t0 Lines\n",
+      model.GetStatisticsText());
+  EXPECT_EQ(0, model.GetNumberRows());
+  EXPECT_TRUE(model.GetRecords().empty());
+  EXPECT_EQ(path, model.GetFilePath());
+  EXPECT_TRUE(model.HasList());
+}
+
+namespace {
+
+// What a test sees of a loaded list.
+std::string Snapshot(const ValidatorListModel& model) {
+  std::string text = model.GetFilePath() + "\n" + model.GetStatisticsText();
+  for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+    text += model.GetRowLabelValue(row) + "|" + model.GetValue(row, 0) + "|" +
+            model.GetValue(row, 2) + "\n";
+  }
+  return text + model.GetViewText();
+}
+
+}  // namespace
+
+TEST_F(ValidatorListModelTest, AListThatCannotBeReadLeavesTheLoadedListAsItWas) {
+  std::filesystem::create_directory(files.Path("folder.txt"));
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", files.Path("missing.txt"), "No such file or directory"},
+      {"a folder", files.Path("folder.txt"), "Is a directory"},
+  };
+  LoadList(files.Write("list.txt", "555-0001\n555-0002\n555-0001\n"));
+  model.ShowView(ValidatorView::Duplicates);
+  const std::string before = Snapshot(model);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FWNotification error;
+    EXPECT_FALSE(model.Load(c.path, error));
+    EXPECT_EQ("Cannot open file " + c.path + " mode=read (" + c.reason + ")", error.GetMessage());
+    EXPECT_EQ(before, Snapshot(model));
   }
 }
 
+TEST_F(ValidatorListModelTest, AListWithoutReadPermissionLeavesTheLoadedListAsItWas) {
+  FWFileTestSupport::TempFolder open;
+  ASSERT_EQ(0, chmod(open.Path().c_str(), 0755));
+  const std::string readable = open / "list.txt";
+  const std::string secret = open / "secret.txt";
+  FWFileTestSupport::WriteBytes(readable, "555-0001\n");
+  FWFileTestSupport::WriteBytes(secret, "555-0002\n");
+  ASSERT_EQ(0, chmod(readable.c_str(), 0644));
+  ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+  EXPECT_EQ("Cannot open file " + secret + " mode=read (Permission denied)\n" + readable +
+                "\n1|555-0001\n",
+            FWFileTestSupport::RunAsNobody([&]() -> std::string {
+              ValidatorListModel nobodys;
+              FWNotification error;
+              if (!nobodys.Load(readable, error)) return "first load failed";
+              if (nobodys.Load(secret, error)) return "the secret list loaded";
+              std::string text = error.GetMessage() + "\n" + nobodys.GetFilePath() + "\n";
+              for (int32_t row = 0; row < nobodys.GetNumberRows(); ++row) {
+                text += nobodys.GetRowLabelValue(row) + "|" + nobodys.GetValue(row, 2) + "\n";
+              }
+              return text;
+            }));
+}
+
+TEST_F(ValidatorListModelTest, NoListNoViewToWrite) {
+  bool wrote = false;
+  EXPECT_FALSE(model.HasList());
+  EXPECT_FALSE(model.WriteViewText([&wrote](std::string_view) { return wrote = true; }));
+  EXPECT_FALSE(wrote);
+  LoadList(files.Write("empty.txt", ""));
+  EXPECT_TRUE(model.WriteViewText([&wrote](std::string_view) { return wrote = true; }));
+}
+
 TEST_F(ValidatorListModelTest, StatisticsOfAnEightBitListWithLocale) {
-  model.Load(files.Write("list.txt", "Tel\tLocale\nM\xFCller\tde\n"));
+  LoadList(files.Write("list.txt", "Tel\tLocale\nM\xFCller\tde\n"));
   EXPECT_EQ(
       "FileType:  \ttext/csv\n"
       "CharsetMessage:  \tfile contains non-Unicode characters\n"
@@ -170,8 +247,8 @@ TEST_F(ValidatorListModelTest, StatisticsOfAnEightBitListWithLocale) {
 }
 
 TEST_F(ValidatorListModelTest, RowLabelsCountDataLinesAfterAHeader) {
-  model.Load(files.Write("list.txt", "Phone\n1\n2\n1\n"));
-  model.ShowDuplicates();
+  LoadList(files.Write("list.txt", "Phone\n1\n2\n1\n"));
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||1"}), Grid(model));
   EXPECT_EQ(
       "Phone,Status,Line Type,Format National,Format International,Country,Location\n"
@@ -181,10 +258,10 @@ TEST_F(ValidatorListModelTest, RowLabelsCountDataLinesAfterAHeader) {
 
 TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
   std::string path = files.Write("list.txt", "1\n2\n2\n");
-  model.Load(path);
+  LoadList(path);
   EXPECT_EQ("1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n2,DUPLICATE,,,,,", model.GetViewText());
   files.Write("list.txt", "1\n2\n2\n3\n");
-  model.ShowAll();
+  model.ShowView(ValidatorView::All);
   EXPECT_EQ(3, model.GetNumberRows());
   EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
   EXPECT_EQ("", model.GetViewText());
@@ -192,7 +269,7 @@ TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
 
   // Back as it was, the view works again without reloading.
   files.Write("list.txt", "1\n2\n2\n");
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
   EXPECT_TRUE(model.ViewMatchesFile());
 
@@ -204,7 +281,7 @@ TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
 
 TEST_F(ValidatorListModelTest, WritingTheViewGivesItsTextEachTime) {
   std::string path = files.Write("list.txt", "Phone\n1\n2\n1\n");
-  model.Load(path);
+  LoadList(path);
   const auto written = [this] {
     std::string text;
     model.WriteViewText([&text](std::string_view piece) {
@@ -223,35 +300,35 @@ TEST_F(ValidatorListModelTest, WritingTheViewGivesItsTextEachTime) {
   EXPECT_EQ(all, model.GetViewText());
 
   // A view chosen while the file has other lines writes nothing.
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ("", written());
 }
 
 TEST_F(ValidatorListModelTest, AnEmptyViewMatchesTheFileOnlyWhileItsLinesDo) {
   std::string path = files.Write("list.txt", "Phone\n1\n2\n");
-  model.Load(path);
-  model.ShowDuplicates();
+  LoadList(path);
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_TRUE(model.ViewMatchesFile());
   EXPECT_EQ("Phone,Status,Line Type,Format National,Format International,Country,Location",
             model.GetViewText());
 
   files.Write("list.txt", "Phone\n1\n");
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_FALSE(model.ViewMatchesFile());
   EXPECT_EQ("", model.GetViewText());
 
   // A list without records and without header has an empty view text that
   // is right.
-  model.Load(files.Write("empty.txt", ""));
-  model.ShowBadNumbers();
+  LoadList(files.Write("empty.txt", ""));
+  model.ShowView(ValidatorView::BadNumbers);
   EXPECT_TRUE(model.ViewMatchesFile());
   EXPECT_EQ("", model.GetViewText());
 }
 
 TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {
-  model.Load(files.Write("a.txt", "Phone;Country\n1;DE\n1;DE\n"));
-  model.ShowDuplicates();
-  model.Load(files.Write("b.txt", "7\n"));
+  LoadList(files.Write("a.txt", "Phone;Country\n1;DE\n1;DE\n"));
+  model.ShowView(ValidatorView::Duplicates);
+  LoadList(files.Write("b.txt", "7\n"));
   EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||7"}), Grid(model));
   EXPECT_EQ(1u, model.GetRecords().size());
   EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
@@ -259,7 +336,7 @@ TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {
 
 TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
   std::string job = files.Write("data.job", "a\nb\nb\n");
-  model.Load(job);
+  LoadList(job);
   // Without a configuration the view text is empty: rows without cells.
   EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
   EXPECT_NE(std::string::npos, model.GetStatisticsText().find("Duplicates:\t1 Lines\n"));
@@ -267,7 +344,7 @@ TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
   files.Write("data.jcf",
               "#S1#\nLineBreak=\"Unix\"\nHeader=\"true\"\nSeparator=\";\"\nPhoneColumn=\"2\"\n");
   files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||b"}), Grid(model));
   EXPECT_EQ(
       "Name;Phone;Status;Line Type;Format National;Format International;Country;Location\n"
@@ -280,12 +357,12 @@ TEST_F(ValidatorListModelTest, AnEmptyLineOfAJobListIsSavedAsTheResultFieldsAlon
   std::string job = files.Write("data.job", "1\n\n2\n");
   files.Write("data.jcf", "#S1#\nLineBreak=\"Unix\"\nSeparator=\";\"\n");
   files.Write("data.txt", "1\n\n2\n");
-  model.Load(job);
+  LoadList(job);
   EXPECT_EQ("1;UNKNOWN;;;;;\nUNKNOWN;;;;;\n2;UNKNOWN;;;;;", model.GetViewText());
 }
 
 TEST_F(ValidatorListModelTest, CountMatches) {
-  model.Load(files.Write("list.txt", "1\n2\n1\n1\n"));
+  LoadList(files.Write("list.txt", "1\n2\n1\n1\n"));
   EXPECT_EQ((std::vector<uint32_t>{2, 3}),
             model.CountMatches(ValidatorPhoneNumberDuplicateSelector()));
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3}),
@@ -295,12 +372,12 @@ TEST_F(ValidatorListModelTest, CountMatches) {
 
 TEST_F(ValidatorListModelTest, TheViewKeepsTheListAsItWasWhenTheViewWasChosen) {
   std::string path = files.Write("list.txt", "1\n2\n2\n");
-  model.Load(path);
+  LoadList(path);
   files.Write("list.txt", "changed\n");
   EXPECT_EQ("1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n2,DUPLICATE,,,,,", model.GetViewText());
   EXPECT_EQ("1", model.GetRowLabelValue(0));
 
-  model.Load(path);
+  LoadList(path);
   files.Write("list.txt", "1\n2\n2\n");
   EXPECT_EQ("changed,UNKNOWN,,,,,", model.GetViewText());
   EXPECT_EQ("changed", model.GetValue(0, 2));
@@ -315,13 +392,13 @@ TEST_F(ValidatorListModelTest, ABytesListBuildsEveryViewFromItsBytesNotFromAFile
   EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||1", "2|Need Online Validate||2",
                                       "3|Duplicate||2"}),
             Grid(model));
-  model.ShowDuplicates();
+  model.ShowView(ValidatorView::Duplicates);
   EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
   EXPECT_EQ("2,DUPLICATE,,,,,", model.GetViewText());
 
   // Loading a file afterwards reads the file again.
-  model.Load(files.Write("list.txt", "7\n"));
-  model.ShowAll();
+  LoadList(files.Write("list.txt", "7\n"));
+  model.ShowView(ValidatorView::All);
   EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
 }
 
@@ -339,13 +416,13 @@ const char kOfflineList[] =
     "(201) 555-0123;USA;\n";       // a US number
 
 TEST_F(ValidatorListModelTest, TheOfflineCheckMarksInvalidNumbersAndFillsTheResultColumns) {
-  model.Load(files.Write("offline.csv", kOfflineList));
+  LoadList(files.Write("offline.csv", kOfflineList));
   ASSERT_TRUE(model.CheckOffline());
 
   // The view shown before the check keeps its rows, with the new results.
   EXPECT_EQ(9, model.GetNumberRows());
   EXPECT_EQ("3|Invalid|DE|030 12", Grid(model)[2]);
-  model.ShowBadNumbers();
+  model.ShowView(ValidatorView::BadNumbers);
   EXPECT_EQ((std::vector<std::string>{"3|Invalid|DE|030 12", "4|Invalid|DE|0151 234567891234",
                                       "5|Invalid|DE|n/a", "7|Invalid|Atlantis|020 7946 0018"}),
             Grid(model));
@@ -354,7 +431,7 @@ TEST_F(ValidatorListModelTest, TheOfflineCheckMarksInvalidNumbersAndFillsTheResu
       "Checked Offline:\t9 Lines\n"))
       << model.GetStatisticsText();
 
-  model.ShowAll();
+  model.ShowView(ValidatorView::All);
   EXPECT_EQ(
       "Phone;Country;Locale;Status;Line Type;Format National;Format International;Country;"
       "Location\n"
@@ -372,17 +449,17 @@ TEST_F(ValidatorListModelTest, TheOfflineCheckMarksInvalidNumbersAndFillsTheResu
 }
 
 TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
-  model.Load(files.Write("offline.csv", kOfflineList));
+  LoadList(files.Write("offline.csv", kOfflineList));
   const std::string statistics = model.GetStatisticsText();
   EXPECT_FALSE(model.CheckOffline([](size_t, size_t) { return false; }));
   EXPECT_EQ(statistics, model.GetStatisticsText());
   EXPECT_TRUE(model.GetOfflineResults().empty());
-  model.ShowBadNumbers();
+  model.ShowView(ValidatorView::BadNumbers);
   EXPECT_EQ(0, model.GetNumberRows());
 
   // A new list drops the results of the last one.
   ASSERT_TRUE(model.CheckOffline());
-  model.Load(files.Write("offline.csv", kOfflineList));
+  LoadList(files.Write("offline.csv", kOfflineList));
   EXPECT_EQ(statistics, model.GetStatisticsText());
   EXPECT_TRUE(model.GetOfflineResults().empty());
 }

@@ -171,6 +171,19 @@ void SettleSize(wxFrame* frame, const wxSize& size) {
   guitest::ProcessPending();
 }
 
+// The rows the list at path shows once loaded.
+std::vector<Row> ModelRows(const std::string& path) {
+  ValidatorListModel model;
+  FWNotification error;
+  EXPECT_TRUE(model.Load(path, error)) << error.GetMessage();
+  std::vector<Row> rows;
+  for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+    rows.push_back({model.GetRowLabelValue(row), model.GetValue(row, 0), model.GetValue(row, 1),
+                    model.GetValue(row, 2)});
+  }
+  return rows;
+}
+
 // ---- Construction, menus and toolbar ----
 
 TEST(MainWindow, OpensWithTheProductNameAndNoList) {
@@ -207,8 +220,7 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
        {{kCommandLoadList, "&Check List...", "Load and check phone number list", wxITEM_NORMAL,
          true},
         {kCommandCheckOffline, "Check Numbers &Offline",
-         "Check the phone numbers on this computer before online validation", wxITEM_NORMAL,
-         true},
+         "Check the phone numbers on this computer before online validation", wxITEM_NORMAL, true},
         {kCommandSaveList, "&Save View As List...", "Save selection to a new phone number list",
          wxITEM_NORMAL, true},
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
@@ -514,6 +526,52 @@ TEST(MainWindow, CancellingCheckListChangesNothing) {
   EXPECT_EQ(GridRows(window.get()), (std::vector<Row>{{"4", "Duplicate", "", "+49 30 2222222"}}));
 }
 
+TEST(MainWindow, AListThatCannotBeReadIsToldAndTheShownListStays) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> spoil;  // while the dialog is open
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"vanished", [](const std::string& path) { std::filesystem::remove(path); },
+       "No such file or directory"},
+      {"a folder now",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.txt";
+    const std::string other = folder / "other.txt";
+    WriteBytes(list, kFiveNumbers);
+    WriteBytes(other, "+49 30 7777777\n");
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), kCommandShowDuplicates);
+    const std::vector<Row> rows = GridRows(window.get());
+
+    // No information dialog follows the error.
+    guitest::DialogSeen box;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandLoadList),
+                  guitest::FileDialogAnswer(other, wxID_OK, nullptr, [&] { c.spoil(other); }),
+                  guitest::MessageBoxAnswer(wxID_OK, &box));
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message.utf8_string(), "The list could not be loaded:\nCannot open file " +
+                                             other + " mode=read (" + c.reason + ")");
+    EXPECT_EQ(box.title, "Tarnwick");
+    EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
+    EXPECT_EQ(box.parent, window.get());
+    EXPECT_EQ(window->GetTitle(), "Tarnwick - numbers.txt");
+    EXPECT_EQ(std::string(Preferences::Instance().Current().GetFilePath()), list);
+    EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowDuplicates));
+    EXPECT_EQ(GridRows(window.get()), rows);
+  }
+}
+
 // ---- Check Numbers Offline ----
 
 // A valid German mobile and a valid US number, two numbers that cannot be
@@ -545,12 +603,11 @@ const std::vector<Row> kOfflineRowsBefore = {
     {"3", "Need Online Validate", "DE", "n/a"},
     {"4", "Need Online Validate", "DE", "12"},
     {"5", "Duplicate", "DE", "+49 151 23456789"}};
-const std::vector<Row> kOfflineRowsAfter = {
-    kOfflineRowsBefore[0],
-    kOfflineRowsBefore[1],
-    {"3", "Invalid", "DE", "n/a"},
-    {"4", "Invalid", "DE", "12"},
-    kOfflineRowsBefore[4]};
+const std::vector<Row> kOfflineRowsAfter = {kOfflineRowsBefore[0],
+                                            kOfflineRowsBefore[1],
+                                            {"3", "Invalid", "DE", "n/a"},
+                                            {"4", "Invalid", "DE", "12"},
+                                            kOfflineRowsBefore[4]};
 
 // What the progress dialog showed.
 struct ProgressSeen {
@@ -636,19 +693,25 @@ OfflineCheckSeen CheckOffline(MainWindow* window, bool fromToolbar = false) {
   return seen;
 }
 
-TEST(MainWindow, CheckNumbersOfflineWaitsForAList) {
+TEST(MainWindow, CommandsOnTheListWaitForAList) {
   TempFolder folder;
   const std::string list = folder / "numbers.csv";
   WriteBytes(list, kOfflineList);
   Window window;
-  auto enabled = [&] {
+  auto enabled = [&](int id) {
     window->UpdateWindowUI();
-    return std::vector<bool>{window->GetMenuBar()->IsEnabled(kCommandCheckOffline),
-                             window->GetToolBar()->GetToolEnabled(kCommandCheckOffline)};
+    return std::vector<bool>{window->GetMenuBar()->IsEnabled(id),
+                             window->GetToolBar()->GetToolEnabled(id)};
   };
-  EXPECT_EQ(enabled(), std::vector<bool>(2, false));
+  for (int id : {kCommandCheckOffline, kCommandSaveList}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(enabled(id), std::vector<bool>(2, false));
+  }
   CheckList(window.get(), list);
-  EXPECT_EQ(enabled(), std::vector<bool>(2, true));
+  for (int id : {kCommandCheckOffline, kCommandSaveList}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(enabled(id), std::vector<bool>(2, true));
+  }
 }
 
 TEST(MainWindow, CheckNumbersOfflineMarksBadNumbersAndAppliesTheViewAgain) {
@@ -979,6 +1042,71 @@ TEST(MainWindow, SavingAViewOfAListChangedOnDiskAsksToCheckItAgain) {
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"numbers.txt"});
 }
 
+TEST(MainWindow, SavingAViewOverTheListShownAsksFirstThenShowsWhatIsOnDisk) {
+  struct Case {
+    const char* what;
+    int answer;
+    std::string listAfter;
+  };
+  const Case cases[] = {
+      {"No keeps the list", wxID_NO, kFiveNumbers},
+      {"Yes replaces it", wxID_YES, "+49 30 2222222,DUPLICATE,,,,,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.txt";
+    WriteBytes(list, kFiveNumbers);
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), kCommandShowDuplicates);
+    const std::vector<Row> rowsBefore = GridRows(window.get());
+
+    // The list's folder by another name counts as its folder.
+    const std::string alias = folder / "alias";
+    std::filesystem::create_directory_symlink(folder.Path(), alias);
+    guitest::DialogSeen box;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::FileDialogAnswer(alias + "/numbers.txt"),
+                  guitest::MessageBoxAnswer(c.answer, &box));
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message.utf8_string(),
+              alias +
+                  "/numbers.txt is the list shown in this window.\n"
+                  "Replacing it keeps only the 1 rows of the view \"Duplicates\"; all other "
+                  "lines of the list are lost.\n\n"
+                  "Replace the list with this view?");
+    EXPECT_EQ(box.title, "Tarnwick");
+    EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT | wxICON_MASK),
+              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    EXPECT_EQ(ReadBytes(list), c.listAfter);
+    if (c.answer == wxID_NO) {
+      EXPECT_EQ(GridRows(window.get()), rowsBefore);
+      EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowDuplicates));
+    } else {
+      // The window shows the saved file as Check List would.
+      EXPECT_EQ(GridRows(window.get()), ModelRows(list));
+      EXPECT_EQ(window->GetTitle(), "Tarnwick - numbers.txt");
+      EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowAll));
+    }
+  }
+}
+
+TEST(MainWindow, SavingAViewOverTheDataFileOfAJobListAsksFirst) {
+  TempFolder folder;
+  WriteBytes(folder / "numbers.jcf", "#S1#\nSeparator=\";\"\nPhoneColumn=\"1\"\n");
+  WriteBytes(folder / "numbers.txt", "555-0001\n555-0002\n");
+  WriteBytes(folder / "numbers.job", "555-0001\n555-0002\n");
+  Window window;
+  CheckList(window.get(), folder / "numbers.job");
+  guitest::DialogSeen box;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                guitest::FileDialogAnswer(folder / "numbers.txt"),
+                guitest::MessageBoxAnswer(wxID_NO, &box));
+  EXPECT_EQ(box.count, 1);
+  EXPECT_EQ(ReadBytes(folder / "numbers.txt"), "555-0001\n555-0002\n");
+}
+
 // ---- Go To List Upload ----
 
 TEST(MainWindow, GoToListUploadOpensTheUploadPageInTheBrowser) {
@@ -993,9 +1121,58 @@ TEST(MainWindow, GoToListUploadOpensTheUploadPageInTheBrowser) {
   EXPECT_EQ(guitest::OpenedURLs(), std::vector<std::string>(2, UploadPageURL()));
 }
 
+// What the box about a browser that could not be opened showed.
+struct BrowserFailureSeen {
+  int count = 0;
+  wxString title;
+  wxString message;
+  wxString address;
+  bool editable = true;
+  wxWindow* parent = nullptr;
+};
+
+class BrowserFailureAnswer
+    : public wxExpectModalBase<wxBrowserFailureDialog, BrowserFailureAnswer> {
+ public:
+  explicit BrowserFailureAnswer(BrowserFailureSeen* seen) : seen(seen) {}
+
+ protected:
+  int OnInvoked(wxBrowserFailureDialog* dialog) const override {
+    ++seen->count;
+    seen->title = dialog->GetTitle();
+    seen->message = dialog->GetMessage();
+    seen->address = dialog->GetAddressText()->GetValue();
+    seen->editable = dialog->GetAddressText()->IsEditable();
+    seen->parent = dialog->GetParent();
+    return wxID_OK;
+  }
+
+ private:
+  BrowserFailureSeen* seen;
+};
+
+TEST(MainWindow, GoToListUploadWithoutABrowserGivesTheAddressToCopy) {
+  guitest::ClearOpenedURLs();
+  Window window;
+  BrowserFailureSeen seen;
+  {
+    // No opener on the path, as on a desktop without a browser.
+    TempFolder empty;
+    FWFileTestSupport::ScopedEnvironment path("PATH", empty.Path());
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandUploadPage), BrowserFailureAnswer(&seen));
+  }
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.title, "Tarnwick");
+  EXPECT_EQ(seen.message, "No web browser could be opened for this address:");
+  EXPECT_EQ(seen.address.utf8_string(), UploadPageURL());
+  EXPECT_FALSE(seen.editable);
+  EXPECT_EQ(seen.parent, window.get());
+  EXPECT_TRUE(guitest::OpenedURLs().empty());
+}
+
 // ---- Errors ----
 
-TEST(MainWindow, AFrameworkErrorWhileClosingLetsTheUserGoOn) {
+TEST(MainWindow, SettingsThatCannotBeSavedAreToldOnceAndTheWindowCloses) {
   guitest::PrepareProgram();
   const std::string file = PreferencesFilePath();
   Window window;
@@ -1004,34 +1181,21 @@ TEST(MainWindow, AFrameworkErrorWhileClosingLetsTheUserGoOn) {
   std::filesystem::rename(file, saved);
   std::filesystem::create_directory(file);
 
-  // Exit as the menu sends it: an error of the handler reaches the
-  // application's handler.
   guitest::DialogSeen box;
-  wxCommandEvent exit(wxEVT_MENU, kCommandExit);
-  exit.SetEventObject(window.get());
-  wxTEST_DIALOG(window->HandleWindowEvent(exit), guitest::MessageBoxAnswer(wxID_OK, &box));
-  guitest::ProcessPending();
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandExit),
+                guitest::MessageBoxAnswer(wxID_OK, &box));
   EXPECT_EQ(box.count, 1);
   EXPECT_EQ(box.message.utf8_string(),
-            "An unexpected error has occured, and it may be unsafe to continue:\n"
-            "save operation failed (Cannot open file " +
-                file +
-                " mode=write (Is a directory))\n\n"
-                "Press 'OK' to ignore the error and continue, 'Cancel' to exit.");
-  EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxCANCEL | wxICON_ERROR);
-  // OK: the window stays and works.
-  EXPECT_TRUE(window->IsShown());
-  EXPECT_FALSE(wxPendingDelete.Member(window.get()));
+            "The settings could not be saved:\nsave operation failed (Cannot open file " + file +
+                " mode=write (Is a directory))");
+  EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
+  EXPECT_EQ(box.parent, window.get());
+  EXPECT_TRUE(wxPendingDelete.Member(window.get()));
+  guitest::ProcessPending();
+  window.Forget();
 
   std::filesystem::remove(file);
   std::filesystem::rename(saved, file);
-  window->SetSize(800, 600);
-  SettleSize(window.get(), wxSize(800, 600));
-  guitest::Command(window.get(), kCommandExit);
-  guitest::ProcessPending();
-  window.Forget();
-  EXPECT_NE(ReadBytes(file).find("MainFormHeight=\"600\"\nMainFormWidth=\"800\"\n"),
-            std::string::npos);
 }
 
 // The full name of the running test, for a filter that runs it alone.

@@ -75,6 +75,10 @@ class GridFrame {
   GridFrame& operator=(const GridFrame&) = delete;
 
   ValidatorGridTable* Table() const { return static_cast<ValidatorGridTable*>(grid->GetTable()); }
+  void Load(const std::string& path) const {
+    FWNotification error;
+    EXPECT_TRUE(Table()->Load(path, error)) << error.GetMessage();
+  }
 
   wxFrame* frame;
   wxButton* before;
@@ -136,7 +140,7 @@ TEST(ValidatorGrid, CellsAreLeftAlignedAndVerticallyCentred) {
   const std::string list = folder / "numbers.txt";
   WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n");
   GridFrame frame(wxSize(600, 400));
-  frame.Table()->Load(list);
+  frame.Load(list);
   ASSERT_EQ(frame.grid->GetNumberRows(), 2);
   for (int column = 0; column < 3; ++column) {
     int horizontal = 0;
@@ -213,7 +217,7 @@ TEST(ValidatorGrid, EnterMovesTheCursorDown) {
   WriteBytes(list,
              "+49 30 1111111\n+49 30 2222222\n+49 30 3333333\n+49 30 2222222\n+49 30 5555555\n");
   GridFrame frame(wxSize(600, 400));
-  frame.Table()->Load(list);
+  frame.Load(list);
   ASSERT_EQ(frame.grid->GetNumberRows(), 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,7 +245,7 @@ TEST(ValidatorGrid, OneTabMovesTheFocusFromTheCellsToTheNextOrPreviousControl) {
   const std::string list = folder / "numbers.txt";
   WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n+49 30 3333333\n");
   GridFrame frame(wxSize(600, 400));
-  frame.Table()->Load(list);
+  frame.Load(list);
   for (const Case& c : {Case{false, "After"}, Case{true, "Before"}}) {
     SCOPED_TRACE(c.expected);
     // The focus is in the cells, as after a click on one.

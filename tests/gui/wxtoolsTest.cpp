@@ -14,7 +14,9 @@
 #include <wx/timer.h>
 #include <wx/tooltip.h>
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,8 +127,7 @@ TEST(ColouredPage, GivesTheBodyTagTheColours) {
       {"a body tag with colours of its own",
        "<p>before</p><body BGCOLOR=\"#000000\" TEXT=\"#111111\">inside</body><p>after</p>",
        kLinkColour, none, none, "<p>before</p><body LINK=\"#8Dc321\">inside</body><p>after</p>"},
-      {"all colours invalid", "<BODY bgcolor=\"red\">x</BODY>", none, none, none,
-       "<body>x</body>"},
+      {"all colours invalid", "<BODY bgcolor=\"red\">x</BODY>", none, none, none, "<body>x</body>"},
       {"all three colours", "<body>x</body>", wxColour(0xAB, 0xCD, 0xEF),
        wxColour(0xAB, 0xCD, 0xEF), wxColour(1, 2, 3),
        "<body LINK=\"#ABcdEF\" TEXT=\"#ABCDEF\" BGCOLOR=\"#010203\">x</body>"},
@@ -137,13 +138,16 @@ TEST(ColouredPage, GivesTheBodyTagTheColours) {
        "<html><body LINK=\"#8Dc321\">text</body>"},
       {"opening tag without its end", "text<body", kLinkColour, none, none,
        "text<body LINK=\"#8Dc321\"></body>"},
-      {"tags in any letter case", "<html><BoDy Link=\"#000000\">a</bOdY></html>", kLinkColour,
-       none, none, "<html><body LINK=\"#8Dc321\">a</body></html>"},
+      {"tags in any letter case", "<html><BoDy Link=\"#000000\">a</bOdY></html>", kLinkColour, none,
+       none, "<html><body LINK=\"#8Dc321\">a</body></html>"},
       {"only the first body", "<body>a</body><body>b</body>", kLinkColour, none, none,
        "<body LINK=\"#8Dc321\">a</body><body>b</body>"},
-      {"positions in characters", "Gr\xC3\xBC\xC3\x9F" "e<body>\xC3\xA4</body>\xC3\xB6",
+      {"positions in characters",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e<body>\xC3\xA4</body>\xC3\xB6",
        kLinkColour, none, none,
-       "Gr\xC3\xBC\xC3\x9F" "e<body LINK=\"#8Dc321\">\xC3\xA4</body>\xC3\xB6"},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e<body LINK=\"#8Dc321\">\xC3\xA4</body>\xC3\xB6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,21 +240,23 @@ TEST_F(WindowTest, TheHtmlWindowUsesTheApplicationsFonts) {
   parser->SetFontItalic(false);
   parser->SetFontUnderlined(false);
   // HTML sizes 1 to 7 in proportion to the normal font, as 6, 7, 8, 12, 12,
-  // 18 and 30 points relate to an 8-point face.
+  // 18 and 30 points relate to an 8-point face, for the desktop font sizes
+  // the tests may meet.
+  const std::map<int, std::array<int, 7>> pointsByNormalSize = {
+      {8, {6, 7, 8, 12, 12, 18, 30}},    {9, {6, 8, 9, 13, 13, 20, 33}},
+      {10, {7, 9, 10, 15, 15, 22, 37}},  {11, {8, 10, 11, 16, 16, 24, 41}},
+      {12, {9, 11, 12, 18, 18, 27, 45}},
+  };
   const int normal = AppNormalFont().GetPointSize();
-  const int points[7] = {normal * 6 / 8,
-                         AppSmallFont().GetPointSize(),
-                         normal,
-                         AppLargeBoldFont().GetPointSize(),
-                         normal * 12 / 8,
-                         normal * 18 / 8,
-                         normal * 30 / 8};
+  const auto points = pointsByNormalSize.find(normal);
+  ASSERT_NE(points, pointsByNormalSize.end())
+      << "no expected sizes for a " << normal << "-point desktop font";
   parser->SetFontFixed(false);
   for (int size = 1; size <= 7; ++size) {
     SCOPED_TRACE(testing::Message() << "<font size=" << size << ">");
     parser->SetFontSize(size);
     const wxFont* font = parser->CreateCurrentFont();
-    EXPECT_EQ(font->GetPointSize(), points[size - 1]);
+    EXPECT_EQ(font->GetPointSize(), points->second[size - 1]);
     EXPECT_EQ(font->GetFaceName(), AppNormalFont().GetFaceName());
   }
   parser->SetFontFixed(true);
@@ -288,7 +294,7 @@ TEST_F(WindowTest, TheAboutDialogShowsTheProductAndItsVersion) {
   ASSERT_EQ(support.rfind("mailto:", 0), 0u);
   // The build's own status, then those of a debug build and of pre-releases.
   for (const std::string& value : {std::string(status.value), std::string(), std::string("D"),
-                                  std::string(" (beta)"), std::string("D (beta)")}) {
+                                   std::string(" (beta)"), std::string("D (beta)")}) {
     SCOPED_TRACE("status \"" + value + "\"");
     status.value = value;
     wxAboutDialog dialog(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -380,12 +386,12 @@ TEST_F(WindowTest, ALongerAddressLineWidensTheAboutDialog) {
     return Fitted{dialog.GetSize().GetWidth(),
                   company.empty() ? 0 : company[0]->GetSize().GetWidth()};
   };
-  const Fitted usual = fit(
-      "<html><body><p>Web: www.veltrobit.example<br>"
-      "Support: support@veltrobit.example</p></body></html>");
-  const Fitted longer = fit(
-      "<html><body><p>Web: www.veltrobit.example<br>"
-      "Support: customer-support-desk-for-all-questions@veltrobit.example</p></body></html>");
+  const Fitted usual =
+      fit("<html><body><p>Web: www.veltrobit.example<br>"
+          "Support: support@veltrobit.example</p></body></html>");
+  const Fitted longer =
+      fit("<html><body><p>Web: www.veltrobit.example<br>"
+          "Support: customer-support-desk-for-all-questions@veltrobit.example</p></body></html>");
   EXPECT_GT(longer.page, usual.page);
   EXPECT_EQ(longer.dialog - usual.dialog, longer.page - usual.page);
 }
@@ -427,15 +433,14 @@ TEST_F(WindowTest, ShortenPathDropsWholeFoldersBeforeCharacters) {
        "/home/.../projects/phone-lists/2024/march/customers.csv"},
       {"folders dropped", path, fitting("/home/.../march/customers.csv"),
        "/home/.../march/customers.csv"},
-      {"all folders dropped", path, fitting("/home/.../customers.csv"),
-       "/home/.../customers.csv"},
+      {"all folders dropped", path, fitting("/home/.../customers.csv"), "/home/.../customers.csv"},
       {"then the head's end", path, fitting("/hom.../customers.csv"), "/hom.../customers.csv"},
       {"then the tail's start", path, fitting("...stomers.csv"), "...stomers.csv"},
       {"narrower than the dots", path, dots - 1, "...v"},
       {"no folder after the first character", "/phonelist-without-separators.txt",
        fitting("...separators.txt"), "...separators.txt"},
-      {"a trailing separator is no folder", "/home/alice/projects/",
-       fitting("/home.../projects/"), "/home.../projects/"},
+      {"a trailing separator is no folder", "/home/alice/projects/", fitting("/home.../projects/"),
+       "/home.../projects/"},
       {"empty", "", 0, ""},
   };
   for (const Case& c : cases) {
@@ -592,7 +597,8 @@ TEST(wxFWNotificationForwarder, WithoutATargetItPostsNothing) {
     FWPublisher publisher;
     wxFWNotificationForwarder forwarder;
     Subscribe(&publisher, &forwarder);
-    std::thread worker([&] { publisher.Publish(FWNotification("lost", 7, FWNotification::Error)); });
+    std::thread worker(
+        [&] { publisher.Publish(FWNotification("lost", 7, FWNotification::Error)); });
     worker.join();
   }
   guitest::ProcessPending();

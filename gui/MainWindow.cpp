@@ -238,7 +238,11 @@ void MainWindow::OnLoadList(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
-  if (LoadList(ToUtf8(dialog.GetPath()))) ShowListInfo();
+  OpenList(ToUtf8(dialog.GetPath()));
+}
+
+void MainWindow::OpenList(const std::string& path) {
+  if (LoadList(path)) ShowListInfo();
 }
 
 bool MainWindow::LoadList(const std::string& path) {

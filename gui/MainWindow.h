@@ -28,6 +28,9 @@ class MainWindow : public wxFrame {
   ValidatorGridTable* GetTable() const;
   // The id of the View command that is checked now.
   int CheckedView() const;
+  // Opens the list at path as Check List does once its file dialog chose
+  // it: loads it and shows its statistics.
+  void OpenList(const std::string& path);
 
  private:
   void BuildMenuBar();

@@ -1,5 +1,7 @@
 #include "ValidatorPreferences.h"
 
+#include <algorithm>
+
 #include "FWClass.h"
 #include "FWFile.h"
 #include "FWIniParser.h"
@@ -37,6 +39,10 @@ void ValidatorPreferences::Assign(const FWObject& other) {
   FWObject::Assign(o);
   checkForUpdatesProxy = o.checkForUpdatesProxy;
   filePath = o.filePath;
+  recentLists = o.recentLists;
+  saveFolder = o.saveFolder;
+  mainFormLeft = o.mainFormLeft;
+  mainFormTop = o.mainFormTop;
   mainFormHeight = o.mainFormHeight;
   mainFormWidth = o.mainFormWidth;
   state = o.state;
@@ -46,8 +52,34 @@ void ValidatorPreferences::Assign(const FWObject& other) {
 bool ValidatorPreferences::Equals(const FWObject& other) const {
   const auto& o = FWObjectCast<ValidatorPreferences>(other, kClassName);
   return FWObject::Equals(o) && checkForUpdatesProxy.Equal(o.checkForUpdatesProxy) &&
-         filePath.Equal(o.filePath) && mainFormHeight.Equal(o.mainFormHeight) &&
+         filePath.Equal(o.filePath) &&
+         std::equal(recentLists.begin(), recentLists.end(), o.recentLists.begin(),
+                    [](const FWString& a, const FWString& b) { return a.Equal(b); }) &&
+         saveFolder.Equal(o.saveFolder) && mainFormLeft.Equal(o.mainFormLeft) &&
+         mainFormTop.Equal(o.mainFormTop) && mainFormHeight.Equal(o.mainFormHeight) &&
          mainFormWidth.Equal(o.mainFormWidth) && state.Equal(o.state) && tipIndex.Equal(o.tipIndex);
+}
+
+std::vector<std::string> ValidatorPreferences::GetRecentLists() const {
+  std::vector<std::string> paths;
+  for (const FWString& path : recentLists) {
+    if (!path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+void ValidatorPreferences::SetRecentLists(const std::vector<std::string>& paths) {
+  for (size_t i = 0; i < recentLists.size(); ++i) {
+    recentLists[i] = i < paths.size() ? FWString(paths[i]) : FWString();
+  }
+}
+
+void ValidatorPreferences::AddRecentList(const std::string& path) {
+  std::vector<std::string> paths = GetRecentLists();
+  std::erase(paths, path);
+  paths.insert(paths.begin(), path);
+  if (paths.size() > kRecentListCount) paths.resize(kRecentListCount);
+  SetRecentLists(paths);
 }
 
 const FWObject* ValidatorPreferences::CastFrom(const FWObject* object) const {

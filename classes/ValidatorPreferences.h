@@ -11,8 +11,10 @@
 //
 // Thread rules: the main thread creates, reads and writes the preferences.
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FWObject.h"
 #include "FWObjectCursor.h"
@@ -41,6 +43,31 @@ class ValidatorPreferences : public FWObject {
   // separator.
   FWString GetFilePath() const { return filePath; }
   void SetFilePath(const FWString& value) { filePath = value; }
+  // The lists opened last, newest first, at most kRecentListCount; stored
+  // as the members RecentList1 ... RecentList8, empty ones not at all.
+  static constexpr size_t kRecentListCount = 8;
+  std::vector<std::string> GetRecentLists() const;
+  void SetRecentLists(const std::vector<std::string>& paths);
+  // Puts path first among the recent lists.
+  void AddRecentList(const std::string& path);
+  template <size_t I>
+  FWString GetRecentList() const {
+    return recentLists[I];
+  }
+  template <size_t I>
+  void SetRecentList(const FWString& value) {
+    recentLists[I] = value;
+  }
+  // The folder a view was saved in last, with a trailing separator; empty
+  // before the first save.
+  FWString GetSaveFolder() const { return saveFolder; }
+  void SetSaveFolder(const FWString& value) { saveFolder = value; }
+  // The main window's position on the desktop; null before it was first
+  // closed.
+  FWVariable<int> GetMainFormLeft() const { return mainFormLeft; }
+  void SetMainFormLeft(const FWVariable<int>& value) { mainFormLeft = value; }
+  FWVariable<int> GetMainFormTop() const { return mainFormTop; }
+  void SetMainFormTop(const FWVariable<int>& value) { mainFormTop = value; }
   // The main window's size in pixels.
   FWVariable<int> GetMainFormHeight() const { return mainFormHeight; }
   void SetMainFormHeight(const FWVariable<int>& value) { mainFormHeight = value; }
@@ -55,6 +82,10 @@ class ValidatorPreferences : public FWObject {
  private:
   FWString checkForUpdatesProxy;
   FWString filePath;
+  std::array<FWString, kRecentListCount> recentLists;
+  FWString saveFolder;
+  FWVariable<int> mainFormLeft;
+  FWVariable<int> mainFormTop;
   FWVariable<int> mainFormHeight{496};
   FWVariable<int> mainFormWidth{640};
   FWVariable<int> state;

@@ -1,7 +1,23 @@
 #include "ValidatorReflection.h"
 
+#include <string>
+#include <utility>
+
 #include "FWClass.h"
 #include "ValidatorPreferences.h"
+
+namespace {
+
+// RecentList1 ... RecentList8, one member per entry of the recent lists.
+template <size_t... I>
+void AddRecentListMembers(FWTypedClass<ValidatorPreferences>& cls, std::index_sequence<I...>) {
+  (cls.AddMember<FWString>("RecentList" + std::to_string(I + 1), "FWString",
+                           &ValidatorPreferences::GetRecentList<I>,
+                           &ValidatorPreferences::SetRecentList<I>),
+   ...);
+}
+
+}  // namespace
 
 void RegisterPreferencesClass() {
   using Class = FWTypedClass<ValidatorPreferences>;
@@ -18,6 +34,16 @@ void RegisterPreferencesClass() {
       "empty when not using a proxy.";
   cls.AddMember<FWString>("FilePath", "FWString", &ValidatorPreferences::GetFilePath,
                           &ValidatorPreferences::SetFilePath);
+  AddRecentListMembers(cls, std::make_index_sequence<ValidatorPreferences::kRecentListCount>());
+  cls.AddMember<FWString>("SaveFolder", "FWString", &ValidatorPreferences::GetSaveFolder,
+                          &ValidatorPreferences::SetSaveFolder);
+  cls.AddMember<FWVariable<int>>("MainFormLeft", "FWInteger",
+                                 &ValidatorPreferences::GetMainFormLeft,
+                                 &ValidatorPreferences::SetMainFormLeft)
+      .caption = "Control Information";
+  cls.AddMember<FWVariable<int>>("MainFormTop", "FWInteger", &ValidatorPreferences::GetMainFormTop,
+                                 &ValidatorPreferences::SetMainFormTop)
+      .caption = "Control Information";
   cls.AddMember<FWVariable<int>>("MainFormHeight", "FWInteger",
                                  &ValidatorPreferences::GetMainFormHeight,
                                  &ValidatorPreferences::SetMainFormHeight)

@@ -352,6 +352,8 @@ std::string FWFile::SpecialFolder(int folder) {
       return WithSeparator(FWPlatform::ApplicationDataFolder(), Separator);
     case kFolderDesktop:
       return WithSeparator(FWPlatform::DesktopFolder(), Separator);
+    case kFolderDocuments:
+      return WithSeparator(FWPlatform::DocumentsFolder(), Separator);
     default:
       return {};
   }

@@ -122,6 +122,7 @@ class FWFile : public FWStream {
   static bool ChangeDirectory(const std::string& path);
   // Special-folder numbers as the shell knows them.
   static constexpr int kFolderDesktop = 0x0000;
+  static constexpr int kFolderDocuments = 0x0005;
   static constexpr int kFolderAppData = 0x001A;
   // The folder with a trailing separator; empty when the system has none.
   static std::string SpecialFolder(int folder);

@@ -362,14 +362,29 @@ std::string ApplicationDataFolder() {
   return folder;
 }
 
-std::string DesktopFolder() {
+namespace {
+
+// The user folder named by key in user-dirs.dirs, else $HOME/fallback when
+// that exists; empty when neither is there.
+std::string UserFolder(const char* key, const char* fallback) {
   const std::string home = HomeFolder();
   const std::string settings = ApplicationDataFolder();
   std::string folder;
-  if (!settings.empty()) {
-    folder = ConfiguredUserFolder(settings + "/user-dirs.dirs", "XDG_DESKTOP_DIR", home);
+  if (!settings.empty()) folder = ConfiguredUserFolder(settings + "/user-dirs.dirs", key, home);
+  if (folder.empty() && !home.empty() && IsFolder(home + "/" + fallback)) {
+    folder = home + "/" + fallback;
   }
-  if (folder.empty() && !home.empty() && IsFolder(home + "/Desktop")) folder = home + "/Desktop";
+  DropTrailingSlashes(folder);
+  return folder;
+}
+
+}  // namespace
+
+std::string DesktopFolder() { return UserFolder("XDG_DESKTOP_DIR", "Desktop"); }
+
+std::string DocumentsFolder() {
+  std::string folder = UserFolder("XDG_DOCUMENTS_DIR", "Documents");
+  if (folder.empty()) folder = HomeFolder();
   DropTrailingSlashes(folder);
   return folder;
 }

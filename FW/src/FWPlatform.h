@@ -84,6 +84,10 @@ std::string ApplicationDataFolder();
 // settings folder, else $HOME/Desktop when it exists, else empty. No
 // trailing separator.
 std::string DesktopFolder();
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
+// settings folder, else $HOME/Documents when it exists, else $HOME; empty
+// without a home. No trailing separator.
+std::string DocumentsFolder();
 // The full path of the running executable; empty when unknown.
 std::string ExecutablePath();
 

@@ -617,12 +617,12 @@ TEST_F(FWFileTest, ReplaceContentSwapsInTheWholeNewContent) {
 TEST_F(FWFileTest, ReplaceContentWritesWhatAProducerWritesPieceByPiece) {
   WriteBytes(temp / "list.csv", "old content");
   FWNotification error;
-  EXPECT_TRUE(FWFile::ReplaceContent(error, temp / "list.csv",
-                                     [](const FWFile::ContentWriter& write) {
-                                       for (const char* piece : {"new", "", " content"}) {
-                                         EXPECT_TRUE(write(piece));
-                                       }
-                                     }));
+  EXPECT_TRUE(
+      FWFile::ReplaceContent(error, temp / "list.csv", [](const FWFile::ContentWriter& write) {
+        for (const char* piece : {"new", "", " content"}) {
+          EXPECT_TRUE(write(piece));
+        }
+      }));
   EXPECT_EQ("new content", ReadBytes(temp / "list.csv"));
 
   // Big content goes to the disk part by part while it is written.
@@ -931,6 +931,7 @@ TEST_F(FWFileTest, SpecialFolderFollowsXdgRules) {
     bool desktopExists;
     std::string appData;
     std::string desktop;
+    std::string documents = "";  // empty: the home folder
   };
   const Case cases[] = {
       {"defaults, no desktop", std::nullopt, std::nullopt, false, home + "/.config/", ""},
@@ -941,8 +942,8 @@ TEST_F(FWFileTest, SpecialFolderFollowsXdgRules) {
       {"empty config home ignored", "", std::nullopt, false, home + "/.config/", ""},
       {"user dirs below home", std::nullopt,
        "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
-       true, home + "/.config/", home + "/Schreibtisch/"},
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       true, home + "/.config/", home + "/Schreibtisch/", home + "/Dokumente/"},
       {"user dirs absolute, escaped", std::nullopt, "  XDG_DESKTOP_DIR=\"/srv/my \\\"desk\\\"\"\n",
        false, home + "/.config/", "/srv/my \"desk\"/"},
       {"user dirs at home", std::nullopt, "XDG_DESKTOP_DIR=\"$HOME/\"\n", false, home + "/.config/",
@@ -960,8 +961,13 @@ TEST_F(FWFileTest, SpecialFolderFollowsXdgRules) {
 
     EXPECT_EQ(c.appData, FWFile::SpecialFolder(FWFile::kFolderAppData));
     EXPECT_EQ(c.desktop, FWFile::SpecialFolder(FWFile::kFolderDesktop));
+    EXPECT_EQ(c.documents.empty() ? home + "/" : c.documents,
+              FWFile::SpecialFolder(FWFile::kFolderDocuments));
   }
-  EXPECT_EQ("", FWFile::SpecialFolder(0x0005));
+  // A Documents folder in the home folder stands in for a configured one.
+  std::filesystem::create_directory(home + "/Documents");
+  EXPECT_EQ(home + "/Documents/", FWFile::SpecialFolder(FWFile::kFolderDocuments));
+  EXPECT_EQ("", FWFile::SpecialFolder(0x0026));
 }
 
 TEST_F(FWFileTest, ModulePathNamesThisProgram) {

@@ -119,6 +119,17 @@ TEST_F(ValidatorPreferencesTest, RegistersTheClassWithItsMembers) {
        "An HTTP proxy can be used to fetch Zentrix update information. Leave this setting empty "
        "when not using a proxy."},
       {"FilePath", "FWString", "", ""},
+      {"RecentList1", "FWString", "", ""},
+      {"RecentList2", "FWString", "", ""},
+      {"RecentList3", "FWString", "", ""},
+      {"RecentList4", "FWString", "", ""},
+      {"RecentList5", "FWString", "", ""},
+      {"RecentList6", "FWString", "", ""},
+      {"RecentList7", "FWString", "", ""},
+      {"RecentList8", "FWString", "", ""},
+      {"SaveFolder", "FWString", "", ""},
+      {"MainFormLeft", "FWInteger", "Control Information", ""},
+      {"MainFormTop", "FWInteger", "Control Information", ""},
       {"MainFormHeight", "FWInteger", "Control Information", ""},
       {"MainFormWidth", "FWInteger", "Control Information", ""},
       {"State", "FWInteger", "Control Information", ""},
@@ -150,7 +161,7 @@ TEST_F(ValidatorPreferencesTest, RegisteringTwiceFailsAndKeepsTheFirstRegistrati
         << e.GetMessage();
   }
   EXPECT_EQ(first, FWClassRegistry::FindClass("ValidatorPreferences"));
-  EXPECT_EQ(6u, first->GetMembers().size());
+  EXPECT_EQ(17u, first->GetMembers().size());
 }
 
 // ---- The object ----
@@ -195,6 +206,11 @@ TEST_F(ValidatorPreferencesTest, ComparesAndCopiesEveryField) {
   const Case cases[] = {
       {"CheckForUpdatesProxy", [](auto& p) { p.SetCheckForUpdatesProxy("p:1"); }},
       {"FilePath", [](auto& p) { p.SetFilePath("/lists/"); }},
+      {"RecentList1", [](auto& p) { p.AddRecentList("/lists/a.csv"); }},
+      {"RecentList8", [](ValidatorPreferences& p) { p.SetRecentList<7>("/lists/h.csv"); }},
+      {"SaveFolder", [](auto& p) { p.SetSaveFolder("/views/"); }},
+      {"MainFormLeft", [](auto& p) { p.SetMainFormLeft(0); }},
+      {"MainFormTop", [](auto& p) { p.SetMainFormTop(10); }},
       {"MainFormHeight", [](auto& p) { p.SetMainFormHeight(1); }},
       {"MainFormWidth", [](auto& p) { p.SetMainFormWidth(FWVariable<int>()); }},
       {"State", [](auto& p) { p.SetState(0); }},
@@ -264,6 +280,42 @@ TEST_F(ValidatorPreferencesTest, LoadsTheFileAndSavesTheSizeInForceAtClosing) {
       "\"1024\"\n",
       ReadBytes(path));
   EXPECT_FALSE(preferences.Cursor().IsEditing());
+}
+
+TEST_F(ValidatorPreferencesTest, RecentListsAreNewestFirstWithoutRepeatsAndAtMostEight) {
+  ValidatorPreferences preferences;
+  EXPECT_TRUE(preferences.GetRecentLists().empty());
+  for (const char* path : {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i", "/c"}) {
+    preferences.AddRecentList(path);
+  }
+  EXPECT_EQ(preferences.GetRecentLists(),
+            (std::vector<std::string>{"/c", "/i", "/h", "/g", "/f", "/e", "/d", "/b"}));
+  preferences.SetRecentLists({"/x", "/y"});
+  EXPECT_EQ(preferences.GetRecentLists(), (std::vector<std::string>{"/x", "/y"}));
+  EXPECT_EQ(std::string(preferences.GetRecentList<2>()), "");
+}
+
+TEST_F(ValidatorPreferencesTest, AnOlderFileLoadsAndOnlyTheNewValuesThatAreSetAreWritten) {
+  // A file of a version that knew neither recent lists, a save folder nor
+  // the window's position.
+  WriteBytes(path, "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormWidth=\"800\"\n");
+  Preferences preferences(path);
+  EXPECT_TRUE(preferences.Current().GetRecentLists().empty());
+  EXPECT_EQ("", std::string(preferences.Current().GetSaveFolder()));
+  EXPECT_TRUE(preferences.Current().GetMainFormLeft().IsNull());
+
+  ValidatorPreferences& changed = preferences.BeginChange();
+  changed.AddRecentList("/lists/old.csv");
+  changed.AddRecentList("/lists/new.csv");
+  changed.SetMainFormLeft(12);
+  preferences.Save();
+  EXPECT_EQ(
+      "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormLeft=\"12\"\nMainFormWidth=\"800\"\n"
+      "RecentList1=\"/lists/new.csv\"\nRecentList2=\"/lists/old.csv\"\n",
+      ReadBytes(path));
+  Preferences again(path);
+  EXPECT_EQ(again.Current().GetRecentLists(),
+            (std::vector<std::string>{"/lists/new.csv", "/lists/old.csv"}));
 }
 
 TEST_F(ValidatorPreferencesTest, ANonNumericTipIndexLoadsAsZeroAndIsNotWrittenAgain) {

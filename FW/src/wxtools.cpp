@@ -238,15 +238,12 @@ namespace {
 constexpr int kMinimumProgressWidth = 300;
 }  // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(wxProgressTextDialog, wxDialog)
   EVT_BUTTON(wxID_CANCEL, wxProgressTextDialog::OnCancel)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id,
-                                               const wxString& title, const wxPoint& position,
-                                               const wxSize& size, long style)
+wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                                           const wxPoint& position, const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style, "dialog") {
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS | wxWS_EX_TRANSIENT);
 

@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
+#include <filesystem>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "FWException.h"
 #include "FWFile.h"
 #include "FWPlatform.h"
+#include "ValidatorParallel.h"
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -101,129 +100,104 @@ bool ParseValid(std::string_view number, std::string_view countryCode, PhoneNumb
          Util().IsValidNumber(parsed);
 }
 
-// The geocoder module (see geocoder/ValidatorGeocoder.cpp), looked for
-// beside the running program: where an installation puts it, or in the
-// build tree's folder of modules beside the programs and test programs.
-// The path is spelled out because a search by the program's run path does
-// not survive the sanitizers' interception of dlopen.
-void* LoadGeocoderModule() {
-  const std::string folder = FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
-  std::string tried;
+// The geocoder module (see geocoder/ValidatorGeocoder.cpp): its function
+// describing a valid number's location in English.
+using Describe = void (*)(const PhoneNumber& number, std::string& location);
+
+// The places the module is looked for beside the running program: where an
+// installation puts it, or the build tree's folder of modules beside the
+// programs and test programs. The paths are spelled out because a search by
+// the program's run path does not survive the sanitizers' interception of
+// dlopen.
+std::vector<std::string> ModulePlacesBesideProgram() {
+  const std::filesystem::path folder =
+      FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
+  std::vector<std::string> places;
   for (const char* place : {TARNWICK_GEOCODER_INSTALL_FOLDER, "modules/", "../modules/"}) {
-    const std::string path = folder + place + TARNWICK_GEOCODER_MODULE;
-    if (FWFile::IsMissing(path)) {
-      tried += (tried.empty() ? "" : ", ") + path;
-      continue;
-    }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) FW_THROW(FWEOperationFailed, "geocoder load", dlerror());
-    return module;
+    places.push_back((folder / place / TARNWICK_GEOCODER_MODULE).lexically_normal().string());
   }
-  FW_THROW(FWEOperationFailed, "geocoder load", "not found: " + tried);
+  return places;
 }
 
-// The English description of a valid number's location, from the geocoder
-// module, which is loaded when a location is first asked for.
-std::string Location(const PhoneNumber& number) {
-  using Describe = void (*)(const PhoneNumber& number, std::string& location);
-  static const Describe describe = [] {
-    void* function = dlsym(LoadGeocoderModule(), "TarnwickDescribeNumber");
-    if (function == nullptr) FW_THROW(FWEOperationFailed, "geocoder load", dlerror());
+std::string LoaderError() {
+  const char* error = dlerror();
+  return error != nullptr ? error : "no reason given";
+}
+
+// Loads the module from the first of places that exists and finds its
+// function; null when it cannot, with reason saying why.
+Describe LoadModule(const std::vector<std::string>& places, std::string& reason) {
+  for (const std::string& path : places) {
+    if (FWFile::IsMissing(path)) continue;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      reason = "its geocoder module cannot be loaded: " + LoaderError();
+      return nullptr;
+    }
+    void* function = dlsym(module, "TarnwickDescribeNumber");
+    if (function == nullptr) {
+      reason = "its geocoder module cannot be used: " + LoaderError();
+      dlclose(module);
+      return nullptr;
+    }
     return reinterpret_cast<Describe>(function);
-  }();
+  }
+  reason = "its geocoder module is missing (not found at ";
+  for (size_t i = 0; i < places.size(); ++i) {
+    reason += (i == 0 ? "" : i + 1 < places.size() ? ", " : " or ") + places[i];
+  }
+  reason += ")";
+  return nullptr;
+}
+
+// The geocoder module of the process, looked for when it is first needed and
+// then kept: a module that cannot be loaded is not tried again until the
+// place it is looked for changes.
+class GeocoderModule {
+ public:
+  static GeocoderModule& Instance() {
+    static GeocoderModule module;
+    return module;
+  }
+
+  // The module's function; null when it cannot be loaded, with reason
+  // saying why.
+  Describe Function(std::string& reason) {
+    std::lock_guard<std::mutex> held(lock);
+    if (!lookedFor) {
+      describe =
+          LoadModule(path.empty() ? ModulePlacesBesideProgram() : std::vector{path}, failure);
+      lookedFor = true;
+    }
+    reason = failure;
+    return describe;
+  }
+
+  void LookAt(const std::string& modulePath) {
+    std::lock_guard<std::mutex> held(lock);
+    path = modulePath;
+    lookedFor = false;
+    describe = nullptr;
+    failure.clear();
+  }
+
+ private:
+  std::mutex lock;
+  std::string path;  // empty: the places beside the program; guarded by lock, as all below
+  bool lookedFor = false;
+  Describe describe = nullptr;
+  std::string failure;  // why describe is null
+};
+
+// The English description of a valid number's location, from the geocoder
+// module.
+std::string Location(const PhoneNumber& number) {
+  std::string reason;
+  const Describe describe = GeocoderModule::Instance().Function(reason);
+  if (describe == nullptr) FW_THROW(FWEOperationFailed, "geocoder load", reason);
   std::string location;
   describe(number, location);
   return location;
-}
-
-// The shared state of the threads of CheckAll: indexes are handed out in
-// blocks, in order; every result goes to its own index.
-class ParallelCheck {
- public:
-  ParallelCheck(size_t count, const ValidatorOfflineCheck::Input& input)
-      : input(input), results(count) {}
-
-  // Runs the check on threadCount threads of its own and waits for them,
-  // telling progress about every kProgressInterval. False when progress
-  // cancelled it; rethrows the first failure of a thread.
-  bool Run(unsigned threadCount, const ValidatorOfflineCheck::Progress& progress);
-
-  std::vector<ValidatorOfflineResult> TakeResults() { return std::move(results); }
-
- private:
-  void Work();
-  void CheckBlock(size_t first);
-  void Fail(std::exception_ptr exception);
-
-  const ValidatorOfflineCheck::Input& input;
-  std::vector<ValidatorOfflineResult> results;
-  std::atomic<size_t> nextIndex{0};
-  std::atomic<size_t> checked{0};
-  std::atomic<bool> stopRequested{false};
-
-  std::mutex lock;
-  std::condition_variable finished;  // a thread ended
-  unsigned running = 0;              // guarded by lock
-  std::exception_ptr failure;        // guarded by lock
-};
-
-bool ParallelCheck::Run(unsigned threadCount, const ValidatorOfflineCheck::Progress& progress) {
-  const size_t total = results.size();
-  const size_t blocks = (total + kBlockSize - 1) / kBlockSize;
-  threadCount = static_cast<unsigned>(std::min<size_t>(threadCount, std::max<size_t>(blocks, 1)));
-  std::vector<std::thread> threads;
-  threads.reserve(threadCount);
-  {
-    std::lock_guard<std::mutex> held(lock);
-    running = threadCount;
-  }
-  for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back([this] { Work(); });
-
-  bool cancelled = false;
-  std::unique_lock<std::mutex> held(lock);
-  while (!finished.wait_for(held, kProgressInterval, [this] { return running == 0; })) {
-    if (cancelled || !progress) continue;
-    held.unlock();
-    cancelled = !progress(checked.load(), total);
-    stopRequested = cancelled;
-    held.lock();
-  }
-  held.unlock();
-  for (std::thread& thread : threads) thread.join();
-
-  if (failure) std::rethrow_exception(failure);
-  if (cancelled) return false;
-  return !progress || progress(total, total);
-}
-
-void ParallelCheck::Work() {
-  try {
-    while (!stopRequested) {
-      const size_t first = nextIndex.fetch_add(kBlockSize);
-      if (first >= results.size()) break;
-      CheckBlock(first);
-    }
-  } catch (...) {
-    Fail(std::current_exception());
-  }
-  std::lock_guard<std::mutex> held(lock);
-  --running;
-  finished.notify_one();
-}
-
-void ParallelCheck::CheckBlock(size_t first) {
-  const size_t end = std::min(first + kBlockSize, results.size());
-  for (size_t i = first; i < end; ++i) {
-    const auto [number, countryCode] = input(i);
-    results[i] = ValidatorOfflineCheck::Check(number, countryCode);
-  }
-  checked += end - first;
-}
-
-void ParallelCheck::Fail(std::exception_ptr exception) {
-  stopRequested = true;
-  std::lock_guard<std::mutex> held(lock);
-  if (!failure) failure = exception;
 }
 
 }  // namespace
@@ -253,11 +227,35 @@ ValidatorOfflineResult Check(std::string_view number, std::string_view countryCo
 std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
                                                             const Progress& progress,
                                                             unsigned threadCount) {
-  if (threadCount == 0) threadCount = std::max(1u, std::thread::hardware_concurrency());
-  ParallelCheck check(count, input);
-  if (!check.Run(threadCount, progress)) return std::nullopt;
-  return check.TakeResults();
+  // Numbers are checked in blocks, each result going to its own index.
+  std::vector<ValidatorOfflineResult> results(count);
+  std::atomic<size_t> checked{0};
+  const size_t blocks = (count + kBlockSize - 1) / kBlockSize;
+  const auto checkBlock = [&](size_t block, size_t) {
+    const size_t first = block * kBlockSize;
+    const size_t end = std::min(first + kBlockSize, count);
+    for (size_t i = first; i < end; ++i) {
+      const auto [number, countryCode] = input(i);
+      results[i] = Check(number, countryCode);
+    }
+    checked += end - first;
+  };
+  const auto tell = [&] { return !progress || progress(checked.load(), count); };
+  if (!ValidatorParallel::ForWatched(blocks, ValidatorParallel::Workers(blocks, threadCount),
+                                     checkBlock, tell, kProgressInterval) ||
+      !tell()) {
+    return std::nullopt;
+  }
+  return results;
 }
+
+std::string UnavailableReason() {
+  std::string reason;
+  GeocoderModule::Instance().Function(reason);
+  return reason;
+}
+
+void SetGeocoderModulePath(const std::string& path) { GeocoderModule::Instance().LookAt(path); }
 
 std::string_view LineTypeName(LineType type) {
   const size_t code = static_cast<size_t>(type);

@@ -9,9 +9,14 @@
 // built again from the record's number and country code when a row or a view
 // asks for them, so a million checked records cost four bytes each.
 //
-// Thread rules: every function may be called from any number of threads at
-// once. The library's number utility is a thread-safe singleton; the location
-// texts come from one geocoder behind a lock of this module.
+// The location texts come from a module of their own, the geocoder module,
+// loaded when it is first needed; without it the check cannot give its
+// texts, so a program asks UnavailableReason before it checks.
+//
+// Thread rules: every function but SetGeocoderModulePath may be called from
+// any number of threads at once. The library's number utility is a
+// thread-safe singleton; the location texts come from one geocoder behind a
+// lock of the module.
 
 #include <array>
 #include <cstddef>
@@ -84,8 +89,10 @@ ValidatorOfflineResult Check(std::string_view number, std::string_view countryCo
 // threads at once and must not change what it answers meanwhile. progress,
 // when given, is called on the calling thread about every 100 ms and once at
 // the end with checked == total. It cancels the check by answering false:
-// the answer is then nothing. An exception thrown while checking is thrown
-// here once all threads have stopped.
+// the answer is then nothing. The check runs on fewer threads when the
+// system refuses some, and on the calling thread when it refuses all. An
+// exception thrown while checking, or by progress, is thrown here once all
+// threads have stopped.
 std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
                                                             const Progress& progress = {},
                                                             unsigned threadCount = 0);
@@ -98,9 +105,21 @@ std::string_view LineTypeName(ValidatorOfflineResult::LineType type);
 std::string RegionCode(const ValidatorOfflineResult& result);
 
 // The result texts of a number that Check answered result for with the same
-// number and country code.
+// number and country code. Throws FWEOperationFailed ("geocoder load") for a
+// valid number when the geocoder module cannot be loaded.
 ValidatorOfflineTexts Texts(std::string_view number, std::string_view countryCode,
                             const ValidatorOfflineResult& result);
+
+// Why the offline check cannot run on this computer, such as "its geocoder
+// module is missing (not found at ...)"; empty when it can. The first call
+// loads the geocoder module; later calls answer the same at once.
+std::string UnavailableReason();
+
+// A seam for tests: the geocoder module is looked for at path from now on,
+// instead of beside the running program (an empty path puts that back), and
+// loaded again when next needed. Tests point it at a missing or broken
+// module. Not while numbers are checked or their texts built.
+void SetGeocoderModulePath(const std::string& path);
 
 // The version of the phone-number library the program was built with, such
 // as "8.12.57": the results depend on its metadata.

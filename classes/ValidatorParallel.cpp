@@ -7,11 +7,24 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FWPlatform.h"
 
 namespace ValidatorParallel {
+
+namespace {
+
+std::thread StartStdThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+std::atomic<ThreadStarter> threadStarter{&StartStdThread};
+
+std::thread StartThread(std::function<void()> body) {
+  return threadStarter.load()(std::move(body));
+}
+
+}  // namespace
 
 size_t Workers(size_t parts, size_t threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -38,7 +51,7 @@ void For(size_t parts, size_t workers,
   if (workers > 1) threads.reserve(workers - 1);
   for (size_t worker = 1; worker < workers; ++worker) {
     try {
-      threads.emplace_back(run, worker);
+      threads.push_back(StartThread([&run, worker] { run(worker); }));
     } catch (const std::system_error&) {
       break;  // fewer threads do the same parts
     }
@@ -46,6 +59,114 @@ void For(size_t parts, size_t workers,
   run(0);
   for (std::thread& thread : threads) thread.join();
   if (firstError) std::rethrow_exception(firstError);
+}
+
+namespace {
+
+// The shared state of ForWatched: parts are handed out in ascending order
+// until there are none left or the work stopped.
+class WatchedParts {
+ public:
+  WatchedParts(size_t parts, const std::function<void(size_t part, size_t worker)>& work)
+      : parts(parts), work(work) {}
+
+  // Does parts as worker on a thread of its own until there are none left
+  // or the work stopped; then the thread counts as exited.
+  void Work(size_t worker);
+  // Waits up to interval for `threads` threads to have exited; true when
+  // they have.
+  bool WaitForExits(size_t threads, std::chrono::milliseconds interval);
+  // Skips the parts not yet started; exception, when given, is rethrown at
+  // the end unless an earlier one was.
+  void Stop(std::exception_ptr exception = nullptr);
+  std::exception_ptr Failure();
+
+ private:
+  const size_t parts;
+  const std::function<void(size_t part, size_t worker)>& work;
+  std::atomic<size_t> nextPart{0};
+  std::atomic<bool> stopped{false};
+  std::mutex lock;
+  std::condition_variable exited;  // a thread exited
+  size_t exitCount = 0;            // guarded by lock
+  std::exception_ptr failure;      // guarded by lock
+};
+
+void WatchedParts::Work(size_t worker) {
+  try {
+    for (size_t part = nextPart++; part < parts && !stopped; part = nextPart++) {
+      work(part, worker);
+    }
+  } catch (...) {
+    Stop(std::current_exception());
+  }
+  std::lock_guard<std::mutex> held(lock);
+  ++exitCount;
+  exited.notify_one();
+}
+
+bool WatchedParts::WaitForExits(size_t threads, std::chrono::milliseconds interval) {
+  std::unique_lock<std::mutex> held(lock);
+  return exited.wait_for(held, interval, [this, threads] { return exitCount == threads; });
+}
+
+void WatchedParts::Stop(std::exception_ptr exception) {
+  stopped = true;
+  std::lock_guard<std::mutex> held(lock);
+  if (!failure) failure = exception;
+}
+
+std::exception_ptr WatchedParts::Failure() {
+  std::lock_guard<std::mutex> held(lock);
+  return failure;
+}
+
+// ForWatched without threads of its own: the calling thread does the parts
+// and calls watch whenever interval has passed.
+bool DoWatchedParts(size_t parts, const std::function<void(size_t part, size_t worker)>& work,
+                    const std::function<bool()>& watch, std::chrono::milliseconds interval) {
+  auto nextWatch = std::chrono::steady_clock::now() + interval;
+  for (size_t part = 0; part < parts; ++part) {
+    work(part, 0);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextWatch || part + 1 == parts) continue;
+    if (!watch()) return false;
+    nextWatch = now + interval;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ForWatched(size_t parts, size_t workers,
+                const std::function<void(size_t part, size_t worker)>& work,
+                const std::function<bool()>& watch, std::chrono::milliseconds interval) {
+  WatchedParts shared(parts, work);
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (size_t worker = 0; worker < workers; ++worker) {
+    try {
+      threads.push_back(StartThread([&shared, worker] { shared.Work(worker); }));
+    } catch (const std::system_error&) {
+      break;  // fewer threads do the same parts
+    }
+  }
+  if (threads.empty()) return DoWatchedParts(parts, work, watch, interval);
+
+  bool keepGoing = true;
+  while (!shared.WaitForExits(threads.size(), interval)) {
+    if (!keepGoing) continue;
+    try {
+      keepGoing = watch();
+      if (!keepGoing) shared.Stop();
+    } catch (...) {
+      keepGoing = false;
+      shared.Stop(std::current_exception());
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (shared.Failure()) std::rethrow_exception(shared.Failure());
+  return keepGoing;
 }
 
 namespace {
@@ -138,7 +259,7 @@ bool InOrder(size_t parts, size_t workers,
   threads.reserve(workers);
   for (size_t worker = 0; worker < workers; ++worker) {
     try {
-      threads.emplace_back([&ordered] { ordered.Work(); });
+      threads.push_back(StartThread([&ordered] { ordered.Work(); }));
     } catch (const std::system_error&) {
       break;  // fewer threads build the same parts
     }
@@ -180,6 +301,10 @@ void PrepareMemory(void* start, size_t size, size_t workers) {
     const size_t offset = slice * kSlice;
     FWPlatform::PopulatePages(static_cast<char*>(start) + offset, std::min(kSlice, size - offset));
   });
+}
+
+ThreadStarter SetThreadStarter(ThreadStarter starter) {
+  return threadStarter.exchange(starter != nullptr ? starter : &StartStdThread);
 }
 
 }  // namespace ValidatorParallel

@@ -3,11 +3,21 @@
 // cores. The work is cut into numbered parts; callers arrange that the result
 // does not depend on which thread ran a part or in which order, so that a
 // list reads the same on one core as on many.
+//
+// A thread that the system refuses to start (std::system_error) leaves its
+// parts to the threads that did start, or to the calling thread when none
+// did: the work is done all the same, only slower.
+//
+// Thread rules: every function may be called from any number of threads at
+// once, and from inside the work of another; SetThreadStarter only while no
+// work runs.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace ValidatorParallel {
 
@@ -22,6 +32,19 @@ size_t Workers(size_t parts, size_t threads);
 // parts not yet started are skipped and the first exception is rethrown once
 // every thread has stopped.
 void For(size_t parts, size_t workers, const std::function<void(size_t part, size_t worker)>& work);
+
+// Runs work(part, worker) once for every part in [0, parts) on `workers`
+// threads of their own, parts handed out in ascending order, while the
+// calling thread calls watch about every interval until they are done. watch
+// answering false stops the work: parts not yet started are skipped, watch
+// is not called again, and ForWatched answers false. When a part or watch
+// throws, the parts not yet started are skipped and the first exception is
+// rethrown once every thread has stopped. When no thread can be started, the
+// calling thread does the parts itself as worker 0, calling watch between
+// them.
+bool ForWatched(size_t parts, size_t workers,
+                const std::function<void(size_t part, size_t worker)>& work,
+                const std::function<bool()>& watch, std::chrono::milliseconds interval);
 
 // Builds every part in [0, parts) into a text on `workers` threads of their
 // own and hands the texts to deliver on the calling thread, in the order of
@@ -40,5 +63,14 @@ bool InOrder(size_t parts, size_t workers,
 // them, made present by `workers` threads in parallel, since a first touch
 // of fresh memory costs more than writing it.
 void PrepareMemory(void* start, size_t size, size_t workers);
+
+// Starts a thread running body, or throws std::system_error as std::thread
+// does when the system refuses one.
+using ThreadStarter = std::thread (*)(std::function<void()> body);
+
+// The seam through which the functions above start their threads: tests put
+// in a starter that refuses some threads, as a system out of threads does,
+// and null puts std::thread back. Answers the starter it replaces.
+ThreadStarter SetThreadStarter(ThreadStarter starter);
 
 }  // namespace ValidatorParallel

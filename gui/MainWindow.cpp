@@ -79,7 +79,7 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_MENU(kCommandExit, MainWindow::OnEx
         EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
             EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
                 EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
-                    EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateListCommand)
+                    EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateCheckOffline)
                         EVT_UPDATE_UI(kCommandSaveList, MainWindow::OnUpdateListCommand)
                             EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
                                 EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
@@ -264,12 +264,25 @@ bool MainWindow::LoadList(const std::string& path) {
 }
 
 void MainWindow::OnCheckOffline(wxCommandEvent&) {
+  // A check that cannot run leaves the list as it is and is not offered
+  // again.
+  const std::string unavailable = ValidatorOfflineCheck::UnavailableReason();
+  if (!unavailable.empty()) {
+    offlineCheckUnavailable = true;
+    ShowMessage("The offline check is unavailable: " + unavailable + ".", wxOK | wxICON_ERROR,
+                this);
+    return;
+  }
   // The dialog disables this window until the check has ended, so no command
   // changes the list while the worker reads it.
   new OfflineCheckDialog(this, GetTable()->GetModel(),
                          [this](std::vector<ValidatorOfflineResult> results) {
                            ShowOfflineResults(std::move(results));
                          });
+}
+
+void MainWindow::OnUpdateCheckOffline(wxUpdateUIEvent& event) {
+  event.Enable(!offlineCheckUnavailable && GetTable()->GetModel().HasList());
 }
 
 void MainWindow::OnUpdateListCommand(wxUpdateUIEvent& event) {

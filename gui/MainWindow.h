@@ -59,6 +59,9 @@ class MainWindow : public wxFrame {
   void OnCheckForUpdates(wxCommandEvent& event);
   void OnLoadList(wxCommandEvent& event);
   void OnCheckOffline(wxCommandEvent& event);
+  // Check Numbers Offline is enabled once there is a list, unless the check
+  // was found unable to run.
+  void OnUpdateCheckOffline(wxUpdateUIEvent& event);
   // Commands that work on the loaded list are enabled once there is one.
   void OnUpdateListCommand(wxUpdateUIEvent& event);
   void OnSaveList(wxCommandEvent& event);
@@ -69,6 +72,8 @@ class MainWindow : public wxFrame {
 
   ValidatorGrid* grid = nullptr;  // a child window
   bool idleRunning = false;       // the idle handler runs (nested event loops)
+  // Check Numbers Offline found that the check cannot run here.
+  bool offlineCheckUnavailable = false;
 
   wxDECLARE_EVENT_TABLE();
 };

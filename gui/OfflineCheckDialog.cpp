@@ -52,7 +52,19 @@ OfflineCheckDialog::OfflineCheckDialog(wxWindow* parent, const ValidatorListMode
   Subscribe(&thread, &forwarder);
   EnableOthers(false);
   Show(true);
-  CallAfter([this] { thread.Run(); });
+  CallAfter([this] { Start(); });
+}
+
+void OfflineCheckDialog::Start() {
+  try {
+    thread.Run();
+  } catch (const FWException& failure) {
+    // No worker will end the check: the dialog ends here.
+    Hide();
+    ShowMessage("The offline check could not be started:\n" + failure.GetMessage(),
+                wxOK | wxICON_ERROR, GetParent());
+    Destroy();
+  }
 }
 
 void OfflineCheckDialog::ArrangeFor(size_t total) {

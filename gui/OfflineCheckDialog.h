@@ -70,10 +70,14 @@ class OfflineCheckDialog : public wxProgressTextDialog {
   // dialog hides, enabling parent again, and destroys itself; finished is
   // called in between with the results when the check completed, a failure
   // is shown in a message box, and a cancelled check leaves nothing behind.
+  // A worker that cannot be started ends the dialog the same way, its
+  // failure shown.
   // model must outlive the dialog. Create it with new.
   OfflineCheckDialog(wxWindow* parent, const ValidatorListModel& model, Finished finished);
 
  private:
+  // Starts the worker; when the system refuses it, says so and goes.
+  void Start();
   // Shows the figures as text and on the gauge.
   void ShowProgress(size_t checked, size_t total);
   // The worker's notifications: progress reports, its end and its failure.

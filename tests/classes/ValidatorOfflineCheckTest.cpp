@@ -1,10 +1,9 @@
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "FWException.h"
+#include "FWFileTestSupport.h"
+#include "GeocoderModuleAt.h"
+#include "Latch.h"
+#include "RefusedThreads.h"
 #include "ValidatorOfflineCheck.h"
 
 namespace {
@@ -169,25 +173,6 @@ Entries MakeEntries(size_t count) {
   }
   return entries;
 }
-
-// A latch that one thread opens and others wait for.
-class Latch {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> held(lock);
-    open = true;
-    opened.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> held(lock);
-    opened.wait(held, [this] { return open; });
-  }
-
- private:
-  std::mutex lock;
-  std::condition_variable opened;
-  bool open = false;
-};
 
 }  // namespace
 
@@ -352,6 +337,105 @@ TEST(ValidatorOfflineCheckTest, FailureOfTheInputIsThrownToTheCaller) {
     return entryAt(index);
   };
   EXPECT_THROW(ValidatorOfflineCheck::CheckAll(entries.size(), input, {}, 2), std::runtime_error);
+}
+
+// The threads that the system refuses leave their numbers to the others, or
+// to the calling thread.
+TEST(ValidatorOfflineCheckTest, RefusedThreadsCheckTheSameNumbers) {
+  const Entries entries = MakeEntries(5000);
+  const auto expected = ValidatorOfflineCheck::CheckAll(entries.size(), InputOf(entries), {}, 1);
+  ASSERT_TRUE(expected.has_value());
+  for (size_t allowed : {0, 1}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    RefusedThreads refused(allowed);
+    std::pair<size_t, size_t> lastCall;
+    const auto results = ValidatorOfflineCheck::CheckAll(
+        entries.size(), InputOf(entries),
+        [&lastCall](size_t checked, size_t total) {
+          lastCall = {checked, total};
+          return true;
+        },
+        4);
+    EXPECT_GT(refused.Refused(), 0u);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_TRUE(*expected == *results);
+    EXPECT_EQ(std::make_pair(entries.size(), entries.size()), lastCall);
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, FailureOfProgressIsThrownToTheCaller) {
+  const Entries entries = MakeEntries(3000);
+  const ValidatorOfflineCheck::Input entryAt = InputOf(entries);
+  for (size_t allowed : {0, 4}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    RefusedThreads refused(allowed);
+    // With threads, one entry waits until progress was told, so that it is
+    // told while they run.
+    Latch told;
+    const auto input = [&](size_t index) {
+      if (allowed > 0 && index == 2000) told.Wait();
+      return entryAt(index);
+    };
+    const auto progress = [&told](size_t, size_t) -> bool {
+      told.Open();
+      throw std::runtime_error("progress");
+    };
+    EXPECT_THROW(ValidatorOfflineCheck::CheckAll(entries.size(), input, progress, 2),
+                 std::runtime_error);
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, UnavailableReasonSaysWhatIsMissing) {
+  FWFileTestSupport::TempFolder folder;
+  const std::string missing = folder / "libtarnwick-geocoder.so";
+  const std::string notALibrary = folder / "not-a-library.so";
+  FWFileTestSupport::WriteBytes(notALibrary, "no ELF file");
+  // A library of the phone-number library's own, which is loaded but has no
+  // function of the module.
+  Dl_info phoneLibrary{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&PhoneNumberUtil::GetInstance), &phoneLibrary));
+  const std::string otherLibrary = phoneLibrary.dli_fname;
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;  // the start of the answer
+  };
+  const Case cases[] = {
+      {"the module beside the program", "", ""},
+      {"missing", missing, "its geocoder module is missing (not found at " + missing + ")"},
+      {"not a library", notALibrary, "its geocoder module cannot be loaded: " + notALibrary},
+      {"another library", otherLibrary, "its geocoder module cannot be used: " + otherLibrary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeocoderModuleAt module(c.path);
+    const std::string reason = ValidatorOfflineCheck::UnavailableReason();
+    EXPECT_EQ(c.reason, reason.substr(0, c.reason.size()));
+    EXPECT_EQ(c.reason.empty(), reason.empty()) << reason;
+    EXPECT_EQ(reason, ValidatorOfflineCheck::UnavailableReason()) << "the same once more";
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, TextsOfAValidNumberNeedTheModule) {
+  const ValidatorOfflineResult result = ValidatorOfflineCheck::Check("030 1234567", "DE");
+  {
+    const GeocoderModuleAt module("/nonexistent/libtarnwick-geocoder.so");
+    try {
+      ValidatorOfflineCheck::Texts("030 1234567", "DE", result);
+      ADD_FAILURE() << "no exception";
+    } catch (const FWException& e) {
+      EXPECT_EQ(
+          "geocoder load operation failed (its geocoder module is missing (not found at "
+          "/nonexistent/libtarnwick-geocoder.so))",
+          e.GetMessage());
+    }
+    // An invalid number has no texts to give.
+    EXPECT_EQ(Fields({}), Fields(ValidatorOfflineCheck::Texts(
+                              "12", "DE", ValidatorOfflineCheck::Check("12", "DE"))));
+  }
+  // Beside the program again, the module is found.
+  EXPECT_EQ("Berlin", ValidatorOfflineCheck::Texts("030 1234567", "DE", result).location);
 }
 
 TEST(ValidatorOfflineCheckTest, LibraryVersionIsTheUpstreamOne) {

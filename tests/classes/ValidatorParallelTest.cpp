@@ -1,11 +1,17 @@
-#include "ValidatorParallel.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "Latch.h"
+#include "RefusedThreads.h"
+#include "ValidatorParallel.h"
 
 namespace {
 
@@ -18,7 +24,206 @@ std::string AllParts(size_t parts) {
   return text;
 }
 
+constexpr std::chrono::milliseconds kWatchInterval{1};
+
+// How often each part was done, counted from any thread.
+class PartCounts {
+ public:
+  explicit PartCounts(size_t parts) : counts(parts) {}
+  void Done(size_t part) { ++counts[part]; }
+  // Whether every part was done exactly once.
+  bool EachOnce() const {
+    for (const std::atomic<int>& count : counts) {
+      if (count != 1) return false;
+    }
+    return true;
+  }
+  size_t DoneCount() const {
+    size_t done = 0;
+    for (const std::atomic<int>& count : counts) done += count.load();
+    return done;
+  }
+
+ private:
+  std::vector<std::atomic<int>> counts;
+};
+
 }  // namespace
+
+// A system out of threads refuses the first of them or a later one: the
+// threads that did start, or the calling thread, do every part all the same.
+TEST(ValidatorParallelTest, EveryPartIsDoneWhenThreadsAreRefused) {
+  constexpr size_t kParts = 200;
+  constexpr size_t kWorkers = 4;
+  struct Case {
+    const char* name;
+    std::function<void(PartCounts& counts)> run;
+  };
+  const Case cases[] = {
+      {"For",
+       [](PartCounts& counts) {
+         ValidatorParallel::For(kParts, kWorkers,
+                                [&counts](size_t part, size_t) { counts.Done(part); });
+       }},
+      {"InOrder",
+       [](PartCounts& counts) {
+         std::string delivered;
+         EXPECT_TRUE(ValidatorParallel::InOrder(
+             kParts, kWorkers,
+             [&counts](size_t part, std::string& text) {
+               counts.Done(part);
+               text = PartText(part);
+             },
+             [&delivered](std::string_view text) {
+               delivered += text;
+               return true;
+             }));
+         EXPECT_EQ(AllParts(kParts), delivered);
+       }},
+      {"ForWatched",
+       [](PartCounts& counts) {
+         EXPECT_TRUE(ValidatorParallel::ForWatched(
+             kParts, kWorkers, [&counts](size_t part, size_t) { counts.Done(part); },
+             [] { return true; }, kWatchInterval));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (size_t allowed : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads allowed: " + std::to_string(allowed));
+      PartCounts counts(kParts);
+      RefusedThreads refused(allowed);
+      c.run(counts);
+      EXPECT_GT(refused.Refused(), 0u);
+      EXPECT_TRUE(counts.EachOnce());
+    }
+  }
+}
+
+TEST(ValidatorParallelTest, ForWatchedWatchesOnTheCallingThreadWhileThePartsRun) {
+  constexpr size_t kParts = 300;
+  const std::thread::id caller = std::this_thread::get_id();
+  // Part 100 waits until the calling thread has watched once.
+  Latch watched;
+  PartCounts counts(kParts);
+  std::atomic<bool> partOnCaller{false};
+  size_t watches = 0;
+  const bool completed = ValidatorParallel::ForWatched(
+      kParts, 3,
+      [&](size_t part, size_t worker) {
+        EXPECT_LT(worker, 3u);
+        if (std::this_thread::get_id() == caller) partOnCaller = true;
+        if (part == 100) watched.Wait();
+        counts.Done(part);
+      },
+      [&] {
+        EXPECT_EQ(caller, std::this_thread::get_id());
+        ++watches;
+        watched.Open();
+        return true;
+      },
+      kWatchInterval);
+  EXPECT_TRUE(completed);
+  EXPECT_GE(watches, 1u);
+  EXPECT_FALSE(partOnCaller.load());
+  EXPECT_TRUE(counts.EachOnce());
+}
+
+TEST(ValidatorParallelTest, ForWatchedWithoutThreadsWatchesBetweenTheParts) {
+  constexpr size_t kParts = 5;
+  RefusedThreads refused(0);
+  std::vector<size_t> doneAtWatch;
+  size_t done = 0;
+  const bool completed = ValidatorParallel::ForWatched(
+      kParts, 2,
+      [&done](size_t, size_t worker) {
+        EXPECT_EQ(0u, worker);
+        // Each part outlasts the interval, so a watch follows each but the
+        // last.
+        std::this_thread::sleep_for(2 * kWatchInterval);
+        ++done;
+      },
+      [&] {
+        doneAtWatch.push_back(done);
+        return true;
+      },
+      kWatchInterval);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ((std::vector<size_t>{1, 2, 3, 4}), doneAtWatch);
+}
+
+TEST(ValidatorParallelTest, ForWatchedStopsWhenWatchAnswersFalse) {
+  constexpr size_t kParts = 1000;
+  for (size_t allowed : {0, 4}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    RefusedThreads refused(allowed);
+    // With threads of its own, the parts from 10 on wait for the watch;
+    // without, each part outlasts the interval, and the watch after the
+    // first part stops the work.
+    Latch watched;
+    PartCounts counts(kParts);
+    size_t watches = 0;
+    const bool completed = ValidatorParallel::ForWatched(
+        kParts, 2,
+        [&](size_t part, size_t) {
+          if (allowed == 0) {
+            std::this_thread::sleep_for(2 * kWatchInterval);
+          } else if (part >= 10) {
+            watched.Wait();
+          }
+          counts.Done(part);
+        },
+        [&] {
+          ++watches;
+          watched.Open();
+          return false;
+        },
+        kWatchInterval);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(1u, watches) << "not watched again once stopped";
+    if (allowed == 0) {
+      EXPECT_EQ(1u, counts.DoneCount());
+    }
+  }
+}
+
+// A failure of a part or of watch reaches the caller once the threads have
+// stopped, whether threads of its own started or not.
+TEST(ValidatorParallelTest, ForWatchedPassesOnAFailureOfAPartOrOfWatch) {
+  constexpr size_t kParts = 500;
+  struct Case {
+    const char* name;
+    size_t allowed;
+    bool partFails;  // else watch fails
+  };
+  const Case cases[] = {
+      {"a part fails", 4, true},
+      {"a part fails, no threads", 0, true},
+      {"watch fails", 4, false},
+      {"watch fails, no threads", 0, false},
+      {"watch fails, one thread of two", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusedThreads refused(c.allowed);
+    // With threads of its own, watch comes while part 20 waits for it.
+    Latch watched;
+    const auto work = [&](size_t part, size_t) {
+      if (c.partFails && part == 37) throw std::runtime_error("part 37");
+      if (c.allowed == 0) {
+        std::this_thread::sleep_for(2 * kWatchInterval);
+      } else if (part == 20) {
+        watched.Wait();
+      }
+    };
+    const auto watch = [&]() -> bool {
+      watched.Open();
+      if (!c.partFails) throw std::runtime_error("watch");
+      return true;
+    };
+    EXPECT_THROW(ValidatorParallel::ForWatched(kParts, 2, work, watch, kWatchInterval),
+                 std::runtime_error);
+  }
+}
 
 TEST(ValidatorParallelTest, InOrderDeliversEveryPartInTheOrderOfTheParts) {
   struct Case {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <thread>
 
 #include "FWFileTestSupport.h"
+#include "GeocoderModuleAt.h"
 #include "TarnwickCli.h"
 #include "ValidatorOfflineCheck.h"
 
@@ -401,4 +403,58 @@ TEST_F(TarnwickCliTest, OfflineChecksTheNumbersAfterLoading) {
       stats.out.ends_with("Bad Addresses:\t1 Lines\nDuplicates:\t1 Lines\n"
                           "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"))
       << stats.out;
+}
+
+// Without its geocoder module the offline check cannot run: every command
+// that asks for it says so, and nothing is written; the other commands work.
+TEST_F(TarnwickCliTest, OfflineWithoutTheGeocoderModuleIsAFileError) {
+  const std::string module = temp / "libtarnwick-geocoder.so";
+  const std::string output = temp / "out.csv";
+  const std::string message =
+      "tarnwick-cli: the offline check is unavailable: its geocoder module is missing (not found "
+      "at " +
+      module + ")\n";
+  std::optional<GeocoderModuleAt> missing(module);
+  const std::vector<std::string> commands[] = {
+      {"stats", "--offline", list},
+      {"view", "--offline", "all", list},
+      {"view", "--offline", "bad", list, "-o", output},
+      {"rows", "--offline", "validate", list},
+      // Standard input is not read.
+      {"view", "--offline", "all", "-"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    FailingBuffer failing;
+    std::istream in(&failing);
+    const Result result = RunCli(arguments, in);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(message, result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  EXPECT_EQ(0, RunCli({"view", "bad", list, "-o", output}).status);
+  EXPECT_TRUE(std::filesystem::exists(output));
+  missing.reset();
+  EXPECT_EQ(0, RunCli({"stats", "--offline", list}).status);
+}
+
+// The program looks for its module beside itself: a copy of it in a folder
+// of its own has none.
+TEST_F(TarnwickCliTest, TheProgramWithoutItsModuleSaysWhatIsMissing) {
+  const std::string program = temp / "tarnwick-cli";
+  std::filesystem::copy_file(TARNWICK_BINARY_DIR "/tarnwick-cli", program);
+  const std::string out = temp / "out.txt";
+  const std::string err = temp / "err.txt";
+  const int status =
+      std::system((program + " view --offline all " + list + " >" + out + " 2>" + err).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_EQ("", ReadBytes(out));
+  const std::string message = ReadBytes(err);
+  EXPECT_TRUE(message.starts_with(
+      "tarnwick-cli: the offline check is unavailable: its geocoder module is missing (not found "
+      "at "))
+      << message;
+  EXPECT_NE(std::string::npos, message.find(temp / "modules/libtarnwick-geocoder.so")) << message;
 }

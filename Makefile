@@ -37,9 +37,11 @@ test-sanitize: deps
 
 # The threads and publish/subscribe tests once more under ThreadSanitizer,
 # with the list work that runs on several threads: the offline check, the
-# parallel parts and reading a list on many threads.
+# parallel parts and reading a list on many threads. Then the update checks,
+# which run beside one another when one replaces another: in a virtual X
+# server, with the system libraries' own work left out (tests/support/tsan.supp).
 THREAD_TESTS = FWThreadTest FWMutexTest FWPublishSubscribeTest ValidatorOfflineCheckTest \
-  ValidatorParallelTest ValidatorListLayoutTest
+  ValidatorParallelTest ValidatorListLayoutTest FWUpdateCheckTest wxUpdateCheckTest
 test-threads: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
@@ -48,6 +50,9 @@ test-threads: deps
 	@echo "== thread tests in build-tsan"
 	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
 	  -R '^(FWThread|FWMutex|FWPublishSubscribe|ValidatorOfflineCheck|ValidatorParallel)(Test)?\.|ManyThreads'
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" \
+	  scripts/with-xvfb.sh ctest --test-dir build-tsan --output-on-failure \
+	  -R '^(FWVersion(ThroughProxy)?|UpdateCheckTest)\.'
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \

@@ -106,10 +106,10 @@ std::string FWVersion::BuildUpdateURL(const std::string& suffix) const {
   return url.ToString() + suffix;
 }
 
-bool FWVersion::RunUpdateCheck(const std::string& suffix, const std::string& proxy, int timeout) {
+FWUpdateAnswer FWVersion::RunUpdateCheck(const std::string& suffix, const std::string& proxy,
+                                         int timeout) const {
   FWSocketSystem::Instance();
   const std::string answer = HttpGet(BuildUpdateURL(suffix), proxy, kUpdateInputLimit, timeout);
-  updateText.clear();
   FWHTTPMessage response;
   response.Parse(answer);
   // An answer that stops before its header block is complete (an empty one
@@ -129,7 +129,10 @@ bool FWVersion::RunUpdateCheck(const std::string& suffix, const std::string& pro
   const std::string body = response.DecodedBody();
   const size_t colon = body.find(':');
   if (colon == std::string::npos) FW_THROW(FWEProtocolError, "update check failed");
-  updateText = body.substr(colon + 1);
+  FWUpdateAnswer update;
+  update.version = body.substr(0, colon);
+  update.text = body.substr(colon + 1);
   // std::string compares its bytes as unsigned values, a proper prefix first.
-  return Lookup("FileVersion").second < body.substr(0, colon);
+  update.newer = Lookup("FileVersion").second < update.version;
+  return update;
 }

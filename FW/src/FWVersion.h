@@ -12,12 +12,11 @@
 //
 // The update check asks the update server (UpdateURL) whether a newer
 // version exists; the server answers with its version, ':' and an HTML text.
+// Each check hands its answer to its caller and keeps nothing here.
 //
 // Thread rules: Instance is created on first use, on the GUI thread at
 // start-up in practice; after that its variables do not change, so any thread
-// may read them without a lock. updateText belongs to the update check: it is
-// written by RunUpdateCheck on the thread that runs the check, and may be read
-// by another thread only once that check has finished.
+// may read them without a lock, and several update checks may run at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +41,13 @@ struct FWVersionData {
   // The data the build compiled into this program; an empty value counts as
   // missing.
   static FWVersionData Compiled();
+};
+
+// The update server's answer to one check.
+struct FWUpdateAnswer {
+  std::string version;  // the server's version, before the first ':'
+  std::string text;     // the HTML text after it
+  bool newer = false;   // whether version is newer than FileVersion
 };
 
 class FWVersion : public FWDynamicVariables {
@@ -77,8 +83,6 @@ class FWVersion : public FWDynamicVariables {
   int64_t GetStartTime() const { return startTime; }
   // Moves the start time, so that tests can see days go by.
   void SetStartTime(int64_t time) { startTime = time; }
-  // The text that came with the update server's last answer.
-  const std::string& GetUpdateText() const { return updateText; }
 
   // How long the update check waits without network activity, in
   // milliseconds, and how large an answer it accepts, in bytes.
@@ -91,21 +95,19 @@ class FWVersion : public FWDynamicVariables {
   // all in byte-wise order of their names, followed by suffix.
   std::string BuildUpdateURL(const std::string& suffix) const;
   // Fetches BuildUpdateURL(suffix), through proxy (host[:port]) when it is not
-  // empty, and answers whether the server's version is newer than
-  // FileVersion by a byte-wise comparison of the texts (so "1.0.1.10" is not
-  // newer than "1.0.1.2"). updateText becomes the text after the answer's
-  // first ':'. Throws the FWESocketError of a failed connection (among them
-  // "(select) timed out waiting for peer" after timeout milliseconds without
-  // network activity), and FWEProtocolError with: "HTTP header error" for
-  // malformed headers or a status that is not a number; the reason phrase
-  // (FWHTTPMessage::Printable) for a status outside 200 to 299; "unsupported
-  // Transfer-Encoding: " and its value for a body in a transfer coding; "update
-  // check failed" when the answer ends inside its headers or its decoded body
-  // holds no ':'.
-  bool RunUpdateCheck(const std::string& suffix, const std::string& proxy,
-                      int timeout = kUpdateTimeout);
+  // empty, and answers with the server's version and text; the version is
+  // newer when it orders after FileVersion in a byte-wise comparison of the
+  // texts (so "1.0.1.10" is not newer than "1.0.1.2"). Throws the
+  // FWESocketError of a failed connection (among them "(select) timed out
+  // waiting for peer" after timeout milliseconds without network activity),
+  // and FWEProtocolError with: "HTTP header error" for malformed headers or a
+  // status that is not a number; the reason phrase (FWHTTPMessage::Printable)
+  // for a status outside 200 to 299; "unsupported Transfer-Encoding: " and its
+  // value for a body in a transfer coding; "update check failed" when the
+  // answer ends inside its headers or its decoded body holds no ':'.
+  FWUpdateAnswer RunUpdateCheck(const std::string& suffix, const std::string& proxy,
+                                int timeout = kUpdateTimeout) const;
 
  private:
   int64_t startTime = 0;
-  std::string updateText;
 };

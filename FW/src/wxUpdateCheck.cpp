@@ -23,7 +23,8 @@ int32_t wxUpdateCheckThread::Execute() {
     RunningMark() { ++running; }
     ~RunningMark() { --running; }
   } mark;
-  return FWVersion::Instance().RunUpdateCheck(urlSuffix, proxy) ? 1 : 0;
+  answer = FWVersion::Instance().RunUpdateCheck(urlSuffix, proxy);
+  return answer.newer ? 1 : 0;
 }
 
 // ---- wxUpdateCheckDialog ----
@@ -128,7 +129,7 @@ void wxUpdateCheckDialog::OnNotification(wxFWNotificationEvent& event) {
     ShowMessage("Check for Updates:\n" + thread->GetError().GetMessage(), wxOK | wxICON_ERROR,
                 GetParent());
   } else if (result != 0) {
-    htmlWindow->SetPage(FromUtf8(FWVersion::Instance().GetUpdateText()));
+    htmlWindow->SetPage(FromUtf8(thread->GetAnswer().text));
     ShowModal();
   }
   Dismiss();

@@ -8,9 +8,10 @@
 // the thread's notifications through a wxFWNotificationForwarder, and show the
 // dialog only when a newer version exists.
 //
-// Thread rules: the dialog lives on the GUI thread; the thread's body reads
-// the product information and writes FWVersion's update text, which the GUI
-// reads only after the body has ended (Wait).
+// Thread rules: the dialog lives on the GUI thread. The thread's body reads
+// the product information and writes only its own thread object's answer,
+// which its dialog reads once the body has ended (Wait). A check that a new
+// one replaces goes on detached and touches nothing of the new one.
 
 #include <wx/dialog.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "FWThread.h"
+#include "FWVersion.h"
 #include "wxtools.h"
 
 class wxUpdateCheckThread : public FWThread {
@@ -30,6 +32,10 @@ class wxUpdateCheckThread : public FWThread {
   // How many check bodies are running in the process now.
   static int RunningCount() { return running.load(); }
 
+  // The server's answer; read it only once the body has returned 0 or 1
+  // (Wait), because the body writes it.
+  const FWUpdateAnswer& GetAnswer() const { return answer; }
+
  protected:
   // 1 when the server announces a newer version, 0 when not; a failure
   // leaves -1 and the thread's error.
@@ -38,6 +44,7 @@ class wxUpdateCheckThread : public FWThread {
  private:
   std::string urlSuffix;  // appended to the update URL
   std::string proxy;      // host[:port], or empty for a direct connection
+  FWUpdateAnswer answer;  // this check's own; no other check writes it
 
   static std::atomic<int> running;
 };

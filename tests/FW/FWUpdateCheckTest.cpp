@@ -1,5 +1,7 @@
 // The update check of FWVersion: the request URL, and whole checks against the
-// loopback test server over HTTPS, directly and through tinyproxy.
+// loopback test server over HTTPS, directly and through tinyproxy, and two
+// checks of one program at once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FWException.h"
 #include "FWURL.h"
@@ -117,32 +121,36 @@ TEST(FWVersion, RunUpdateCheckComparesTheVersionsByteWise) {
   struct Case {
     const char* path;
     bool newer;
-    std::string updateText;
+    std::string serverVersion;
+    std::string text;
   };
   const Case cases[] = {
-      {"/update/newer", true,
+      {"/update/newer", true, "1.0.1.3",
        R"(<html><body><a href="https://example.invalid/">New</a></body></html>)"},
-      {"/update/same", false, "x"},
-      {"/update/tenth", false, "x"},  // 1.0.1.10 orders before 1.0.1.2
-      {"/update/longer", true, "longer"},
-      {"/update/shorter", false, "shorter"},
-      {"/update/gzip", true, "<html>packed</html>"},
-      {"/update/nolength", true, "until the end"},
+      {"/update/same", false, "1.0.1.2", "x"},
+      {"/update/tenth", false, "1.0.1.10", "x"},  // 1.0.1.10 orders before 1.0.1.2
+      {"/update/longer", true, "1.0.1.2.1", "longer"},
+      {"/update/shorter", false, "1.0.1", "shorter"},
+      {"/update/gzip", true, "1.0.1.3", "<html>packed</html>"},
+      {"/update/nolength", true, "1.0.1.3", "until the end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const auto version = MakeVersion(UpdateUrl(c.path));
-    EXPECT_EQ(version->RunUpdateCheck("", "", kTimeout), c.newer);
-    EXPECT_EQ(version->GetUpdateText(), c.updateText);
+    const FWUpdateAnswer answer = version->RunUpdateCheck("", "", kTimeout);
+    EXPECT_EQ(answer.newer, c.newer);
+    EXPECT_EQ(answer.version, c.serverVersion);
+    EXPECT_EQ(answer.text, c.text);
   }
 }
 
 TEST(FWVersion, RunUpdateCheckRequestsTheUpdateURL) {
   const auto version = MakeVersion(UpdateUrl("/update/echo"));
-  EXPECT_TRUE(version->RunUpdateCheck("&beta=1", "", kTimeout));
-  EXPECT_EQ(version->GetUpdateText(), "GET /update/echo?application=Tarnwick&daysrunning=0&os=" +
-                                          FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
-                                          "&version=1.0.1.2&beta=1 HTTP/1.0");
+  const FWUpdateAnswer answer = version->RunUpdateCheck("&beta=1", "", kTimeout);
+  EXPECT_TRUE(answer.newer);
+  EXPECT_EQ(answer.text, "GET /update/echo?application=Tarnwick&daysrunning=0&os=" +
+                             FWURL::EncodeComponent(FWVersion::OperatingSystemName()) +
+                             "&version=1.0.1.2&beta=1 HTTP/1.0");
 }
 
 TEST(FWVersion, RunUpdateCheckRejectsUnusableAnswers) {
@@ -167,17 +175,13 @@ TEST(FWVersion, RunUpdateCheckRejectsUnusableAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto version = MakeVersion(UpdateUrl("/update/newer"));
-    ASSERT_TRUE(version->RunUpdateCheck("", "", kTimeout));
-    version->Value("UpdateURL") = UpdateUrl(c.path);
+    const auto version = MakeVersion(UpdateUrl(c.path));
     const std::optional<FWException> thrown =
         Thrown([&] { version->RunUpdateCheck("", "", kTimeout); });
     ASSERT_TRUE(thrown.has_value());
     EXPECT_EQ(thrown->GetMessage(), c.message);
     EXPECT_EQ(thrown->GetNotification().GetCode(), kFWEProtocolError);
     EXPECT_EQ(thrown->GetFile(), "src\\FWVersion.cpp");
-    // The text of the earlier answer is gone.
-    EXPECT_EQ(version->GetUpdateText(), "");
   }
 }
 
@@ -192,19 +196,45 @@ TEST(FWVersion, RunUpdateCheckPassesConnectionFailuresOn) {
             "(SSL_connect) certificate verify failed: hostname mismatch");
 }
 
+// ---- Checks at once ----
+
+TEST(FWVersion, ChecksAtOnceKeepTheirOwnAnswers) {
+  // One product information for both, as in the program (a replaced check
+  // goes on beside the new one); the echo tells each check's request from
+  // the other's.
+  const auto version = MakeVersion(UpdateUrl("/update/echo"));
+  FWUpdateAnswer answers[2];
+  std::string failures[2];
+  std::vector<std::thread> checks;
+  for (int i = 0; i < 2; ++i) {
+    checks.emplace_back([&, i] {
+      failures[i] = ThrownMessage([&] {
+        answers[i] = version->RunUpdateCheck("&check=" + std::to_string(i), "", kTimeout);
+      });
+    });
+  }
+  for (std::thread& check : checks) check.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(failures[i], "(nothing thrown)");
+    EXPECT_THAT(answers[i].text, testing::EndsWith("&check=" + std::to_string(i) + " HTTP/1.0"));
+  }
+}
+
 // ---- Through tinyproxy ----
 
 class FWVersionThroughProxy : public nettest::ProxySuite {};
 
 TEST_F(FWVersionThroughProxy, HttpsGoesThroughATunnel) {
   const auto newer = MakeVersion(UpdateUrl("/update/newer"));
-  EXPECT_TRUE(newer->RunUpdateCheck("", proxy->Address(), kTimeout));
-  EXPECT_EQ(newer->GetUpdateText(),
+  const FWUpdateAnswer newerAnswer = newer->RunUpdateCheck("", proxy->Address(), kTimeout);
+  EXPECT_TRUE(newerAnswer.newer);
+  EXPECT_EQ(newerAnswer.text,
             R"(<html><body><a href="https://example.invalid/">New</a></body></html>)");
 
   const auto same = MakeVersion(UpdateUrl("/update/same"));
-  EXPECT_FALSE(same->RunUpdateCheck("", proxy->Address(), kTimeout));
-  EXPECT_EQ(same->GetUpdateText(), "x");
+  const FWUpdateAnswer sameAnswer = same->RunUpdateCheck("", proxy->Address(), kTimeout);
+  EXPECT_FALSE(sameAnswer.newer);
+  EXPECT_EQ(sameAnswer.text, "x");
 }
 
 TEST_F(FWVersionThroughProxy, TheUpdateServerIsVerifiedInsideTheTunnel) {

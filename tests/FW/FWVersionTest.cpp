@@ -188,7 +188,6 @@ TEST(FWVersion, StartTimeIsWhenTheObjectWasBuilt) {
   const int64_t after = static_cast<int64_t>(std::time(nullptr));
   EXPECT_LE(before, version.GetStartTime());
   EXPECT_GE(after, version.GetStartTime());
-  EXPECT_EQ("", version.GetUpdateText());
 }
 
 TEST(FWVersion, InstanceUsesTheRegisteredHookOnce) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,37 @@ class UpdateCheckTest : public ::testing::Test {
  private:
   std::string& updateUrl = FWVersion::Instance().Value("UpdateURL");
   const std::string saved = updateUrl;
+};
+
+// Presses Cancel on the progress dialog of an interactive check as soon as
+// it is up, after letting look see it.
+class CancelWhenShown {
+ public:
+  explicit CancelWhenShown(std::function<void(wxProgressTextDialog*)> look = {}) {
+    timer.Bind(wxEVT_TIMER, [this, look](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        auto* shown = dynamic_cast<wxProgressTextDialog*>(window);
+        if (shown == nullptr || !shown->IsShown()) continue;
+        timer.Stop();
+        progress = shown;
+        dialog = wxUpdateCheckDialog::Current();
+        if (look) look(shown);
+        auto* cancel = dynamic_cast<wxButton*>(shown->FindWindow(wxID_CANCEL));
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(click);
+        return;
+      }
+    });
+    timer.Start(10);
+  }
+
+  wxWeakRef<wxProgressTextDialog> progress;  // the one cancelled
+  wxWeakRef<wxUpdateCheckDialog> dialog;     // the update dialog of its check
+
+ private:
+  wxTimer timer;
 };
 
 // Notes the update dialog of the running interactive check: it is the
@@ -239,7 +271,9 @@ TEST_F(UpdateCheckTest, AnAutomaticCheckShowsNothingElse) {
     bool dialogStays;        // a failed check leaves its hidden dialog to the next one
   };
   const Case cases[] = {
-      {"up to date", ServerUrl("/update/same"), {FWThread::kEventStarting, FWThread::kEventReturned},
+      {"up to date",
+       ServerUrl("/update/same"),
+       {FWThread::kEventStarting, FWThread::kEventReturned},
        false},
       {"HTTP error", ServerUrl("/404"), {FWThread::kEventStarting, kFWEProtocolError}, true},
       {"connection refused", RefusingUrl(), {FWThread::kEventStarting, kFWESocketError}, true},
@@ -300,44 +334,70 @@ TEST_F(UpdateCheckTest, CancellingTheProgressDialogAbandonsTheCheck) {
   UpdateAt(ServerUrl("/update/slow"));
   guitest::TestModalHook noDialogs(__FILE__, __LINE__, "");
 
-  // Presses Cancel as soon as the progress dialog is up.
-  wxWeakRef<wxProgressTextDialog> progress;
-  wxWeakRef<wxUpdateCheckDialog> dialog;
   wxString title, text;
   bool frameDisabled = false;
-  wxTimer user;
-  user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* shown = dynamic_cast<wxProgressTextDialog*>(window);
-      if (shown == nullptr || !shown->IsShown()) continue;
-      user.Stop();
-      progress = shown;
-      dialog = wxUpdateCheckDialog::Current();
+  {
+    CancelWhenShown user([&](wxProgressTextDialog* shown) {
       title = shown->GetTitle();
       text = shown->GetTextLabel()->GetLabel();
       frameDisabled = !frame->IsEnabled();
-      auto* cancel = dynamic_cast<wxButton*>(shown->FindWindow(wxID_CANCEL));
-      ASSERT_NE(cancel, nullptr);
-      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-      click.SetEventObject(cancel);
-      cancel->GetEventHandler()->ProcessEvent(click);
-      return;
-    }
-  });
-  user.Start(10);
-  StartUpdateCheck("", "", true);
-  user.Stop();
+    });
+    StartUpdateCheck("", "", true);
 
-  ASSERT_TRUE(progress);
-  EXPECT_EQ(title, "Check for Updates");
-  EXPECT_EQ(text, "Connecting...");
-  EXPECT_TRUE(frameDisabled);
-  EXPECT_TRUE(frame->IsEnabled());
-  EXPECT_EQ(wxUpdateCheckDialog::Current(), nullptr);
-  EXPECT_TRUE(guitest::RunUntil([&] { return !progress && !dialog; }));
+    ASSERT_TRUE(user.progress);
+    EXPECT_EQ(title, "Check for Updates");
+    EXPECT_EQ(text, "Connecting...");
+    EXPECT_TRUE(frameDisabled);
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_EQ(wxUpdateCheckDialog::Current(), nullptr);
+    EXPECT_TRUE(guitest::RunUntil([&] { return !user.progress && !user.dialog; }));
+  }
   // The abandoned check finds the newer version later and shows nothing.
   EXPECT_TRUE(guitest::RunUntil(NoCheckRunning, std::chrono::seconds(60)));
   guitest::ProcessPending();
+}
+
+TEST_F(UpdateCheckTest, ACheckThatReplacesAWaitingOneShowsItsOwnAnswerAlone) {
+  // Check For Updates while the automatic check still waits for a slow
+  // server, and Check, Cancel, Check: the replaced check goes on beside the
+  // new one and finds the newer version too, but only the new one says so.
+  struct Case {
+    const char* name;
+    std::function<void()> startFirst;
+  };
+  const Case cases[] = {
+      {"the automatic check", [] { StartUpdateCheck("", "", false); }},
+      {"a cancelled check",
+       [] {
+         CancelWhenShown user;
+         StartUpdateCheck("", "", true);
+         EXPECT_TRUE(user.progress);
+       }},
+  };
+  UpdateAt(ServerUrl("/update/slow"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      guitest::TestModalHook noDialogs(__FILE__, __LINE__, "");
+      c.startFirst();
+    }
+    wxWeakRef<wxUpdateCheckDialog> first = wxUpdateCheckDialog::Current();
+
+    CurrentDialogWatch watch;
+    UpdateDialogSeen seen;
+    wxTEST_DIALOG(StartUpdateCheck("", "", true), ExpectUpdateDialog(&seen));
+    EXPECT_EQ(seen.count, 1);
+    ASSERT_TRUE(watch.seen);
+    EXPECT_EQ(seen.dialog, watch.dialog.get());
+    EXPECT_EQ(seen.text, kNewerText);
+    EXPECT_EQ(seen.links, std::vector<wxString>{kNewerLink});
+
+    guitest::TestModalHook noDialogs(__FILE__, __LINE__, "");
+    EXPECT_TRUE(guitest::RunUntil(NoCheckRunning, std::chrono::seconds(60)));
+    guitest::ProcessPending();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(wxUpdateCheckDialog::Current(), nullptr);
+  }
 }
 
 TEST_F(UpdateCheckTest, ACheckStartedWhileTheUserWaitsForOneLeavesItToReport) {

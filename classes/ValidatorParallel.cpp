@@ -26,6 +26,19 @@ std::thread StartThread(std::function<void()> body) {
 
 }  // namespace
 
+namespace {
+
+// The stop test of the innermost StopWhen of this thread; null when none.
+thread_local const std::function<bool()>* currentStop = nullptr;
+
+}  // namespace
+
+StopWhen::StopWhen(std::function<bool()> stop) : stop(std::move(stop)), outer(currentStop) {
+  if (this->stop) currentStop = &this->stop;
+}
+
+StopWhen::~StopWhen() { currentStop = outer; }
+
 size_t Workers(size_t parts, size_t threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   return std::max<size_t>(1, std::min(parts, threads));
@@ -37,9 +50,12 @@ void For(size_t parts, size_t workers,
   std::atomic<bool> failed{false};
   std::exception_ptr firstError;
   std::mutex errorLock;
+  // Asked on the calling thread, worker 0, before each of its parts.
+  const std::function<bool()>* const stop = currentStop;
   auto run = [&](size_t worker) {
     for (size_t part = next++; part < parts && !failed; part = next++) {
       try {
+        if (worker == 0 && stop != nullptr && (*stop)()) throw Stopped();
         work(part, worker);
       } catch (...) {
         std::lock_guard<std::mutex> lock(errorLock);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,37 @@ namespace ValidatorParallel {
 // cores), but no more than there are parts, and at least 1.
 size_t Workers(size_t parts, size_t threads);
 
+// Work stopped by a StopWhen.
+class Stopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the work was stopped"; }
+};
+
+// While one lives on a thread, the work that thread runs through For stops
+// once stop answers true: For asks it on that thread before each part that
+// thread does, then skips the parts not yet started and throws Stopped once
+// every thread has stopped. So long work can be cancelled between its parts
+// by whoever started it, without the work knowing. stop is only ever called
+// on the thread that made the StopWhen; an empty one changes nothing. The
+// innermost one counts.
+class StopWhen {
+ public:
+  explicit StopWhen(std::function<bool()> stop);
+  ~StopWhen();
+  StopWhen(const StopWhen&) = delete;
+  StopWhen& operator=(const StopWhen&) = delete;
+
+ private:
+  std::function<bool()> stop;
+  const std::function<bool()>* outer;  // the test that counted before
+};
+
 // Runs work(part, worker) once for every part in [0, parts) on `workers`
 // threads, the calling thread being one of them; worker, below workers,
 // names the thread, so that each can keep state of its own. Parts are handed
 // out in ascending order as threads become free. When a part throws, the
 // parts not yet started are skipped and the first exception is rethrown once
-// every thread has stopped.
+// every thread has stopped. A StopWhen of the calling thread stops it too.
 void For(size_t parts, size_t workers, const std::function<void(size_t part, size_t worker)>& work);
 
 // Runs work(part, worker) once for every part in [0, parts) on `workers`

@@ -308,3 +308,61 @@ TEST(ValidatorParallelTest, InOrderStopsAtAFailureAndPassesItOn) {
                    [](std::string_view) -> bool { throw std::runtime_error("deliver"); }),
                std::runtime_error);
 }
+
+// A StopWhen of the calling thread stops For before the caller's next part;
+// the other threads finish the parts they are in and start no more.
+TEST(ValidatorParallelTest, StopWhenStopsForBeforeTheCallersNextPart) {
+  constexpr size_t kParts = 400;
+  for (size_t workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    const std::thread::id caller = std::this_thread::get_id();
+    PartCounts counts(kParts);
+    // The other threads' parts wait until the work is to stop.
+    Latch stopping;
+    size_t asked = 0;
+    const ValidatorParallel::StopWhen stop([&] {
+      EXPECT_EQ(caller, std::this_thread::get_id());
+      if (++asked < 2) return false;
+      stopping.Open();
+      return true;
+    });
+    EXPECT_THROW(ValidatorParallel::For(kParts, workers,
+                                        [&](size_t part, size_t) {
+                                          if (std::this_thread::get_id() != caller) {
+                                            stopping.Wait();
+                                          }
+                                          counts.Done(part);
+                                        }),
+                 ValidatorParallel::Stopped);
+    EXPECT_EQ(asked, 2u);
+    // The caller's first part, and one part of each other thread.
+    EXPECT_GE(counts.DoneCount(), 1u);
+    EXPECT_LE(counts.DoneCount(), workers);
+  }
+}
+
+TEST(ValidatorParallelTest, TheInnermostStopWhenOfTheThreadCounts) {
+  const auto everyPart = [] {
+    PartCounts counts(50);
+    ValidatorParallel::For(50, 2, [&counts](size_t part, size_t) { counts.Done(part); });
+    return counts.EachOnce();
+  };
+  EXPECT_TRUE(everyPart());
+  {
+    const ValidatorParallel::StopWhen outer([] { return true; });
+    EXPECT_THROW(everyPart(), ValidatorParallel::Stopped);
+    {
+      const ValidatorParallel::StopWhen inner([] { return false; });
+      EXPECT_TRUE(everyPart());
+      const ValidatorParallel::StopWhen empty({});
+      EXPECT_TRUE(everyPart());
+    }
+    EXPECT_THROW(everyPart(), ValidatorParallel::Stopped);
+    // Another thread's work does not see this thread's StopWhen.
+    bool completed = false;
+    std::thread other([&] { completed = everyPart(); });
+    other.join();
+    EXPECT_TRUE(completed);
+  }
+  EXPECT_TRUE(everyPart());
+}

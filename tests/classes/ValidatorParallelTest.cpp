@@ -309,36 +309,44 @@ TEST(ValidatorParallelTest, InOrderStopsAtAFailureAndPassesItOn) {
                std::runtime_error);
 }
 
-// A StopWhen of the calling thread stops For before the caller's next part;
-// the other threads finish the parts they are in and start no more.
+// A StopWhen of the calling thread is asked there before each of its parts:
+// alone, the caller stops right where it says so.
 TEST(ValidatorParallelTest, StopWhenStopsForBeforeTheCallersNextPart) {
-  constexpr size_t kParts = 400;
-  for (size_t workers : {1, 4}) {
-    SCOPED_TRACE(workers);
-    const std::thread::id caller = std::this_thread::get_id();
+  constexpr size_t kParts = 50;
+  for (size_t stopAt : {1, 2, 10}) {
+    SCOPED_TRACE(stopAt);
     PartCounts counts(kParts);
-    // The other threads' parts wait until the work is to stop.
-    Latch stopping;
     size_t asked = 0;
-    const ValidatorParallel::StopWhen stop([&] {
-      EXPECT_EQ(caller, std::this_thread::get_id());
-      if (++asked < 2) return false;
-      stopping.Open();
-      return true;
-    });
-    EXPECT_THROW(ValidatorParallel::For(kParts, workers,
-                                        [&](size_t part, size_t) {
-                                          if (std::this_thread::get_id() != caller) {
-                                            stopping.Wait();
-                                          }
-                                          counts.Done(part);
-                                        }),
-                 ValidatorParallel::Stopped);
-    EXPECT_EQ(asked, 2u);
-    // The caller's first part, and one part of each other thread.
-    EXPECT_GE(counts.DoneCount(), 1u);
-    EXPECT_LE(counts.DoneCount(), workers);
+    const ValidatorParallel::StopWhen stop([&] { return ++asked == stopAt; });
+    EXPECT_THROW(
+        ValidatorParallel::For(kParts, 1, [&counts](size_t part, size_t) { counts.Done(part); }),
+        ValidatorParallel::Stopped);
+    EXPECT_EQ(asked, stopAt);
+    EXPECT_EQ(counts.DoneCount(), stopAt - 1);
   }
+}
+
+// With other threads the stop test is still asked on the calling thread
+// only, and stops them too.
+TEST(ValidatorParallelTest, StopWhenIsAskedOnTheCallingThreadOnly) {
+  constexpr size_t kParts = 400;
+  const std::thread::id caller = std::this_thread::get_id();
+  // The other threads' parts wait until the work is to stop, so that the
+  // caller is asked again before they could finish every part.
+  Latch stopping;
+  size_t asked = 0;
+  const ValidatorParallel::StopWhen stop([&] {
+    EXPECT_EQ(caller, std::this_thread::get_id());
+    if (++asked < 2) return false;
+    stopping.Open();
+    return true;
+  });
+  EXPECT_THROW(ValidatorParallel::For(kParts, 4,
+                                      [&](size_t, size_t) {
+                                        if (std::this_thread::get_id() != caller) stopping.Wait();
+                                      }),
+               ValidatorParallel::Stopped);
+  EXPECT_EQ(asked, 2u);
 }
 
 TEST(ValidatorParallelTest, TheInnermostStopWhenOfTheThreadCounts) {

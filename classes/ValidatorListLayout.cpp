@@ -47,24 +47,40 @@ std::string ValidatorListLayout::ReadListFile(const std::string& path, std::stri
 
 bool ValidatorListLayout::ReadListFile(FWNotification& error, const std::string& path,
                                        std::string& bytes) {
+  return ReadListFile(error, path, bytes, {});
+}
+
+bool ValidatorListLayout::ReadListFile(FWNotification& error, const std::string& path,
+                                       std::string& bytes, const ReadProgress& progress) {
   // As FWStream::ReadAll(false) reads, into a string with room for the whole
   // file and one byte more, which the end of the file is read into: a big
-  // list is read in one go and not copied.
+  // list is read without being copied, in one go unless progress watches.
   bytes.clear();
   FWNotification ignored;
   FWFileStatus status;
-  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile &&
-      bytes.capacity() < status.size + 1) {
-    std::string().swap(bytes);
-    bytes.reserve(status.size + 1);
-    ValidatorParallel::PrepareMemory(bytes.data(), status.size,
-                                     ValidatorParallel::Workers(SIZE_MAX, 0));
+  uint64_t size = 0;
+  if (FWFile::Stat(ignored, path, status, TimeNone) && status.isFile) {
+    size = status.size;
+    if (bytes.capacity() < size + 1) {
+      std::string().swap(bytes);
+      bytes.reserve(size + 1);
+      ValidatorParallel::PrepareMemory(bytes.data(), size, ValidatorParallel::Workers(SIZE_MAX, 0));
+    }
   }
   FWFile file(path, ModeRead, true);
-  if (file.Read(bytes, FWStream::kAll, FWStream::kAll)) return true;
-  error = file.GetLastError();
-  bytes.clear();
-  return false;
+  const uint32_t piece = progress ? kProgressBytes : FWStream::kAll;
+  for (;;) {
+    const size_t before = bytes.size();
+    if (!file.Read(bytes, piece, FWStream::kAll)) {
+      error = file.GetLastError();
+      bytes.clear();
+      return false;
+    }
+    if (!progress) return true;
+    if (!progress(bytes.size(), size)) throw ValidatorParallel::Stopped();
+    // A piece that is not full was the end of the file.
+    if (bytes.size() - before < piece) return true;
+  }
 }
 
 std::string ValidatorListLayout::SiblingPath(const std::string& path, const char* extension) {

@@ -173,6 +173,13 @@ class ValidatorListLayout {
   // false, with the path and the system's reason in error, when the file
   // cannot be read (bytes are then empty).
   static bool ReadListFile(FWNotification& error, const std::string& path, std::string& bytes);
+  // The bytes read so far and the file's size, 0 when unknown (a pipe).
+  using ReadProgress = std::function<bool(uint64_t bytesRead, uint64_t byteCount)>;
+  static constexpr uint32_t kProgressBytes = uint32_t{32} << 20;
+  // The same, read in pieces of kProgressBytes, each reported to progress;
+  // progress answering false stops the reading with ValidatorParallel::Stopped.
+  static bool ReadListFile(FWNotification& error, const std::string& path, std::string& bytes,
+                           const ReadProgress& progress);
   // The path names a job file: its extension is ".job" (lower case).
   static bool IsJobPath(const std::string& path);
   // The path beside a list path with the same base name and another extension.

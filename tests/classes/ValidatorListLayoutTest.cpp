@@ -8,6 +8,7 @@
 #include "ValidatorCountries.h"
 #include "ValidatorListFiles.h"
 #include "ValidatorListLayout.h"
+#include "ValidatorParallel.h"
 
 namespace {
 
@@ -807,4 +808,55 @@ TEST_F(ValidatorListLayoutTest, CharCountsOfBigTextsMatchTheCountOfTheWhole) {
     const ValidatorListText list = ValidatorListText::Decode(c.text, false);
     EXPECT_EQ(FWStringUtils::Utf16Length(c.text), list.CharCount());
   }
+}
+
+// Read with progress, a list comes in pieces, each reported with the bytes
+// read so far and the file's size; a piece that is not full is the last.
+TEST_F(ValidatorListLayoutTest, ReadingWithProgressReportsEachPiece) {
+  constexpr uint64_t kPiece = ValidatorListLayout::kProgressBytes;
+  struct Case {
+    const char* name;
+    uint64_t size;
+    std::vector<uint64_t> reported;  // bytes read at each report
+  };
+  const Case cases[] = {
+      {"empty.txt", 0, {0}},
+      {"small.txt", 12, {12}},
+      {"big.txt", kPiece + 5, {kPiece, kPiece + 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content(c.size, '1');
+    const std::string path = files.Write(c.name, content);
+    std::vector<uint64_t> reported;
+    FWNotification error;
+    std::string bytes;
+    ASSERT_TRUE(
+        ValidatorListLayout::ReadListFile(error, path, bytes, [&](uint64_t read, uint64_t size) {
+          EXPECT_EQ(size, c.size);
+          reported.push_back(read);
+          return true;
+        }));
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_TRUE(bytes == content);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ReadingWithProgressStopsWhenProgressSaysSo) {
+  const std::string path = files.Write("list.txt", "555-0001\n");
+  FWNotification error;
+  std::string bytes;
+  EXPECT_THROW(ValidatorListLayout::ReadListFile(error, path, bytes,
+                                                 [](uint64_t, uint64_t) { return false; }),
+               ValidatorParallel::Stopped);
+  // A file that cannot be read is no progress.
+  bool reported = false;
+  EXPECT_FALSE(ValidatorListLayout::ReadListFile(error, files.Path("missing.txt"), bytes,
+                                                 [&reported](uint64_t, uint64_t) {
+                                                   reported = true;
+                                                   return true;
+                                                 }));
+  EXPECT_FALSE(reported);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_NE(error.GetMessage().find("missing.txt"), std::string::npos);
 }

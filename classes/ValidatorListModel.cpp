@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kColumnLabels[ValidatorListModel::kColumnCount] = {"Result", "Country",
-                                                                     "Phone Number"};
+const char* const kColumnLabels[ValidatorListModel::kCheckedColumnCount] = {
+    "Result", "Country", "Phone Number", "Line Type", "International Format", "Location"};
 
 }  // namespace
 
@@ -135,6 +135,7 @@ void ValidatorListModel::TakeOfflineResults(std::vector<ValidatorOfflineResult> 
     }
   }
   offlineResults = std::move(results);
+  offlineTextsCache.reset();
   BuildStatistics();
 }
 
@@ -200,6 +201,29 @@ bool ValidatorListModel::WriteViewText(
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
                                          write);
   }
+  return true;
+}
+
+bool ValidatorListModel::WriteRowsText(
+    const std::vector<uint32_t>& rows,
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (!HasList() || !ViewMatchesFile()) return false;
+  std::vector<uint32_t> recordIndexes;
+  recordIndexes.reserve(rows.size());
+  for (uint32_t row : rows) {
+    if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
+  }
+  if (loadedList != nullptr) {
+    loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
+                                         write);
+    return true;
+  }
+  // A job list keeps no lines of its own: they are read again from the
+  // files beside it.
+  ValidatorListLayout layout;
+  const std::string text = layout.ViewText(records, recordIndexes, filePath, offlineResults);
+  if (text.empty()) return false;
+  write(text);
   return true;
 }
 
@@ -271,6 +295,16 @@ std::string ValidatorListModel::ResultText(int32_t status) {
   return std::string(ValidatorPhoneNumber::StatusName(status));
 }
 
+const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) const {
+  if (!offlineTextsCache.has_value() || offlineTextsCache->first != index) {
+    const ValidatorPhoneNumber& record = records[index];
+    offlineTextsCache.emplace(
+        index,
+        ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offlineResults[index]));
+  }
+  return offlineTextsCache->second;
+}
+
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
   if (!viewMatchesFile) return {};
   const ValidatorPhoneNumber* record = RecordAt(row);
@@ -283,7 +317,20 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
     case 2:
       return std::string(record->Number());
     default:
-      return {};
+      break;
+  }
+  const size_t index = static_cast<size_t>(record - records.data());
+  if (column < kColumnCount || column >= GetNumberCols() || !offlineResults[index].IsValid()) {
+    return {};
+  }
+  const ValidatorOfflineTexts& texts = OfflineTextsOf(index);
+  switch (column) {
+    case 3:
+      return texts.lineType;
+    case 4:
+      return texts.internationalFormat;
+    default:
+      return texts.location;
   }
 }
 
@@ -295,6 +342,6 @@ std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
 }
 
 std::string ValidatorListModel::GetColLabelValue(int32_t column) const {
-  if (column < 0 || column >= kColumnCount) return "<unknown>";
+  if (column < 0 || column >= GetNumberCols()) return "<unknown>";
   return kColumnLabels[column];
 }

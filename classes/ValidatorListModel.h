@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FWNotification.h"
@@ -27,7 +28,11 @@
 
 class ValidatorListModel {
  public:
+  // Columns of every list: Result, Country, Phone Number.
   static constexpr int kColumnCount = 3;
+  // Columns after an offline check: these and Line Type, International
+  // Format and Location.
+  static constexpr int kCheckedColumnCount = 6;
 
   // Loads the country table on first construction.
   ValidatorListModel();
@@ -84,6 +89,13 @@ class ValidatorListModel {
   // written, and the answer is false, when no list is loaded or the list
   // file no longer matches the records: such a view is no list to save.
   bool WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
+  // The part of that text for some rows of the current view (0-based,
+  // ascending): the header line when the list has one, then the lines of
+  // these rows, exactly as saving the view writes them (a job list's lines
+  // are read again from the files beside it). False, writing nothing, when
+  // WriteViewText would write nothing.
+  bool WriteRowsText(const std::vector<uint32_t>& rows,
+                     const std::function<bool(std::string_view piece)>& write) const;
   // Whether the view text comes from the list file as the records know it.
   // False when the file on disk no longer had the lines the records came
   // from (or a job list lost its configuration) at the moment the view was
@@ -98,15 +110,20 @@ class ValidatorListModel {
   const std::vector<uint32_t>& GetViewRows() const { return viewRows; }
 
   // The grid's questions. Rows count from 0 within the current view; columns
-  // are Result, Country and Phone Number. Out-of-range rows and columns answer
-  // the empty text.
+  // are Result, Country and Phone Number, and after an offline check Line
+  // Type, International Format and Location, which are empty for a number
+  // the check did not find valid. Out-of-range rows and columns answer the
+  // empty text.
   int32_t GetNumberRows() const { return static_cast<int32_t>(viewRows.size()); }
-  int32_t GetNumberCols() const { return kColumnCount; }
+  int32_t GetNumberCols() const {
+    return offlineResults.empty() ? kColumnCount : kCheckedColumnCount;
+  }
   std::string GetValue(int32_t row, int32_t column) const;
   bool IsEmptyCell(int32_t row, int32_t column) const { return GetValue(row, column).empty(); }
   // The 1-based position of the row's record in the whole list.
   std::string GetRowLabelValue(int32_t row) const;
-  // "Result", "Country", "Phone Number"; "<unknown>" for any other column.
+  // "Result", "Country", "Phone Number", after an offline check "Line Type",
+  // "International Format", "Location"; "<unknown>" for any other column.
   std::string GetColLabelValue(int32_t column) const;
 
   // The text a record shows in the Result column.
@@ -139,6 +156,8 @@ class ValidatorListModel {
   void ForEachInChunk(size_t chunk, Visit visit) const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
+  // The offline check's texts of the record at index, which it found valid.
+  const ValidatorOfflineTexts& OfflineTextsOf(size_t index) const;
 
   std::vector<ValidatorPhoneNumber> records;
   std::vector<ValidatorOfflineResult> offlineResults;
@@ -159,4 +178,7 @@ class ValidatorListModel {
   // text is built whenever it is written: the text saved is that of the file
   // as it was when the view was chosen. Null for a job list.
   mutable std::unique_ptr<LoadedList> loadedList;
+  // The offline texts of the record last asked for: the grid asks for the
+  // three columns of a row one after the other. Reset when results come in.
+  mutable std::optional<std::pair<size_t, ValidatorOfflineTexts>> offlineTextsCache;
 };

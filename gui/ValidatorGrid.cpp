@@ -1,13 +1,63 @@
 #include "ValidatorGrid.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "ValidatorGridTable.h"
+
+namespace {
+
+// Pixels a column or the row labels give a text beyond its width.
+constexpr int kTextMargin = 8;
+// The row labels have room for numbers of at least this many digits.
+constexpr size_t kRowLabelDigits = 6;
+
+// What each column shows whole: its label, and in the cell font its widest
+// expected value.
+struct ColumnTexts {
+  const char* label;
+  const char* widestValue;
+};
+constexpr ColumnTexts kColumnTexts[] = {
+    {"Result", "Need Online Validate"},
+    {"Country", "Country"},
+    {"Phone Number", "+999 999 999 9999"},
+    {"Line Type", "FIXED_LINE_OR_MOBILE"},
+    {"International Format", "+999 999 999 9999"},
+    {"Location", "Frankfurt am Main"},
+};
+constexpr int kColumnTextsCount = static_cast<int>(std::size(kColumnTexts));
+
+// The clipboard takes characters: the text of a list of 8-bit characters
+// that are not UTF-8 is taken as Latin-1, so that no line is lost.
+wxString ClipboardText(const std::string& text) {
+  wxString characters = wxString::FromUTF8(text);
+  if (characters.empty() && !text.empty()) {
+    characters = wxString(text.data(), wxConvISO8859_1, text.size());
+  }
+  return characters;
+}
+
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(ValidatorGrid, wxGrid)
   EVT_KEY_DOWN(ValidatorGrid::OnKeyDown)
   EVT_SIZE(ValidatorGrid::OnSize)
+  EVT_GRID_SELECT_CELL(ValidatorGrid::OnSelectCell)
+  EVT_GRID_CELL_RIGHT_CLICK(ValidatorGrid::OnCellRightClick)
+  EVT_GRID_LABEL_RIGHT_CLICK(ValidatorGrid::OnCellRightClick)
+  EVT_CONTEXT_MENU(ValidatorGrid::OnContextMenu)
+  EVT_MENU(wxID_COPY, ValidatorGrid::OnCopy)
+  EVT_MENU(wxID_SELECTALL, ValidatorGrid::OnSelectAll)
+  EVT_UPDATE_UI(wxID_COPY, ValidatorGrid::OnUpdateCopy)
 wxEND_EVENT_TABLE()
 
 ValidatorGrid::ValidatorGrid(wxWindow* parent, wxWindowID id, const wxPoint& position,
@@ -26,11 +76,15 @@ int ValidatorGrid::LineHeight(wxWindow* window, const wxFont& font) {
   return std::max(17, dc.GetCharHeight() + 4);
 }
 
-void ValidatorGrid::Setup(wxGridTableBase* table, const wxFont& labelFont) {
+void ValidatorGrid::Setup(ValidatorGridTable* table, const wxFont& labelFont) {
   SetTable(table, true, wxGridSelectCells);
   EnableEditing(false);
+  // No frame around the current cell, read-only or not: the selected row
+  // shows where the cursor is.
   SetCellHighlightPenWidth(0);
-  const int lineHeight = std::max(LineHeight(this, labelFont), LineHeight(this, GetDefaultCellFont()));
+  SetCellHighlightROPenWidth(0);
+  const int lineHeight =
+      std::max(LineHeight(this, labelFont), LineHeight(this, GetDefaultCellFont()));
   SetDefaultColSize(64, false);
   SetDefaultRowSize(lineHeight, false);
   SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTER_VERTICAL);
@@ -45,20 +99,154 @@ void ValidatorGrid::Setup(wxGridTableBase* table, const wxFont& labelFont) {
   SetSelectionMode(wxGridSelectRows);
 }
 
+ValidatorGridTable* ValidatorGrid::Table() const {
+  return static_cast<ValidatorGridTable*>(GetTable());
+}
+
+void ValidatorGrid::FitColumns() {
+  wxClientDC dc(this);
+  const wxFont labelFont =
+      GetLabelFont().IsOk() ? GetLabelFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxFont cellFont = GetDefaultCellFont();
+  auto extent = [&dc](const wxFont& font, const wxString& text) {
+    dc.SetFont(font);
+    return dc.GetTextExtent(text).GetWidth();
+  };
+
+  // The row labels number the rows of the whole list.
+  const size_t largestRow = Table() != nullptr ? Table()->GetModel().GetRecords().size() : 0;
+  const size_t digits = std::max(kRowLabelDigits, std::to_string(largestRow).size());
+  const int labelWidth = extent(labelFont, wxString(digits, '9')) + kTextMargin;
+  SetRowLabelSize(labelWidth);
+
+  // The last of the columns shown takes what the others leave of the
+  // window's width.
+  const int columns = std::min(GetNumberCols(), kColumnTextsCount);
+  int remaining = GetClientSize().GetWidth() - labelWidth;
+  for (int column = 0; column < columns; ++column) {
+    const ColumnTexts& texts = kColumnTexts[column];
+    int width =
+        std::max(extent(labelFont, texts.label), extent(cellFont, texts.widestValue)) + kTextMargin;
+    if (column == columns - 1) width = std::max(width, remaining);
+    SetColSize(column, width);
+    remaining -= width;
+  }
+}
+
+std::vector<uint32_t> ValidatorGrid::SelectedRows() const {
+  std::vector<uint32_t> rows;
+  for (const wxGridBlockCoords& block : GetSelectedRowBlocks()) {
+    for (int row = block.GetTopRow(); row <= block.GetBottomRow(); ++row) {
+      rows.push_back(static_cast<uint32_t>(row));
+    }
+  }
+  // Blocks selected one by one may overlap and come in any order.
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void ValidatorGrid::CopySelectedRows() {
+  const std::vector<uint32_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  wxString text;
+  {
+    wxBusyCursor busy;  // all rows of a big list take a moment
+    std::string bytes;
+    const bool written = Table()->GetModel().WriteRowsText(rows, [&bytes](std::string_view piece) {
+      bytes.append(piece);
+      return true;
+    });
+    if (!written) return;
+    text = ClipboardText(bytes);
+  }
+  wxClipboardLocker clipboard;
+  if (!clipboard) return;
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+}
+
+int ValidatorGrid::RowsPerPage() const {
+  return std::max(1, GetGridWindow()->GetClientSize().GetHeight() / GetDefaultRowSize());
+}
+
+void ValidatorGrid::MoveToRow(int row, bool extend) {
+  const int rows = GetNumberRows();
+  if (rows == 0) return;
+  row = std::clamp(row, 0, rows - 1);
+  const int anchor = extend ? std::clamp(anchorRow, 0, rows - 1) : row;
+  const int column = std::max(0, GetGridCursorCol());
+  SetGridCursor(row, column);
+  // The cursor's move made its row the anchor; Shift keeps the old one.
+  anchorRow = anchor;
+  // Only up or down: the columns stay scrolled as they are.
+  const int shownColumn = GetFirstFullyVisibleColumn();
+  MakeCellVisible(row, shownColumn >= 0 ? shownColumn : column);
+  ClearSelection();
+  SelectBlock(std::min(anchor, row), 0, std::max(anchor, row), GetNumberCols() - 1);
+}
+
+void ValidatorGrid::ShowContextMenu(const wxPoint& position) {
+  wxMenu menu;
+  menu.Append(wxID_COPY, "&Copy\tCtrl+C");
+  menu.Append(wxID_SELECTALL, "Select &All\tCtrl+A");
+  PopupMenu(&menu, position);
+}
+
 void ValidatorGrid::OnKeyDown(wxKeyEvent& event) {
+  const int row = GetGridCursorRow();
+  const bool shift = event.ShiftDown();
   switch (event.GetKeyCode()) {
     case WXK_TAB:
-      Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
-                                 : wxNavigationKeyEvent::IsForward);
+      Navigate(shift ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
       return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
       DisableCellEditControl();
-      MoveCursorDown(event.ShiftDown());
+      MoveToRow(row + 1, shift);
       return;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+      MoveToRow(row - 1, shift);
+      return;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+      MoveToRow(row + 1, shift);
+      return;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+      MoveToRow(row - RowsPerPage(), shift);
+      return;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+      MoveToRow(row + RowsPerPage(), shift);
+      return;
+    // A list has no columns to go to: Home and End go to its first and last
+    // row, with Ctrl or without.
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+      MoveToRow(0, shift);
+      return;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+      MoveToRow(GetNumberRows() - 1, shift);
+      return;
+    case 'A':
+      if (event.GetModifiers() == wxMOD_CONTROL) {
+        SelectAll();
+        return;
+      }
+      break;
+    case 'C':
+    case WXK_INSERT:
+      if (event.GetModifiers() == wxMOD_CONTROL) {
+        CopySelectedRows();
+        return;
+      }
+      break;
     default:
-      event.Skip();
+      break;
   }
+  event.Skip();
 }
 
 void ValidatorGrid::OnSize(wxSizeEvent& event) {
@@ -66,20 +254,38 @@ void ValidatorGrid::OnSize(wxSizeEvent& event) {
   int yStep = 0;
   GetScrollPixelsPerUnit(nullptr, &yStep);
   SetScrollRate(1, yStep);
-
-  wxClientDC dc(this);
-  const wxFont font = GetLabelFont();
-  dc.SetFont(font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  auto width = [&dc](const wxString& text) { return dc.GetTextExtent(text).GetWidth() + 8; };
-  const int labelWidth = width("999999");
-  const int resultWidth = width("Need Online Validate");
-  const int countryWidth = width("Country");
-  const int phoneWidth = std::max(width("Phone Number"),
-                                  GetClientSize().GetWidth() - labelWidth - resultWidth -
-                                      countryWidth);
-  SetRowLabelSize(labelWidth);
-  SetColSize(0, resultWidth);
-  SetColSize(1, countryWidth);
-  SetColSize(2, phoneWidth);
+  FitColumns();
   event.Skip();
 }
+
+void ValidatorGrid::OnSelectCell(wxGridEvent& event) {
+  anchorRow = event.GetRow();
+  event.Skip();
+}
+
+void ValidatorGrid::OnCellRightClick(wxGridEvent& event) {
+  // A click on a row outside the selection selects that row, as a left
+  // click would; the menu then works on what is selected.
+  const int row = event.GetRow();
+  if (row >= 0 && !IsInSelection(row, 0)) MoveToRow(row, false);
+  ShowContextMenu();
+}
+
+void ValidatorGrid::OnContextMenu(wxContextMenuEvent& event) {
+  // From the keyboard: the menu opens below the cursor's row.
+  wxPoint position = event.GetPosition();
+  if (position == wxDefaultPosition) {
+    const wxRect cell = CellToRect(std::max(0, GetGridCursorRow()), 0);
+    const wxPoint below = CalcScrolledPosition(cell.GetBottomLeft());
+    position = GetGridWindow()->GetPosition() + wxPoint(0, below.y);
+  } else {
+    position = ScreenToClient(position);
+  }
+  ShowContextMenu(position);
+}
+
+void ValidatorGrid::OnCopy(wxCommandEvent&) { CopySelectedRows(); }
+
+void ValidatorGrid::OnSelectAll(wxCommandEvent&) { SelectAll(); }
+
+void ValidatorGrid::OnUpdateCopy(wxUpdateUIEvent& event) { event.Enable(IsSelection()); }

@@ -1,5 +1,6 @@
 #include "ValidatorGridTable.h"
 
+#include "ValidatorGrid.h"
 #include "wxGUIApplication.h"
 
 ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
@@ -10,37 +11,61 @@ ValidatorGridTable::~ValidatorGridTable() { cellAttribute->DecRef(); }
 
 bool ValidatorGridTable::Load(const std::string& path, FWNotification& error) {
   if (!model.Load(path, error)) return false;
-  SyncRows();
+  SyncGrid();
   return true;
 }
 
 void ValidatorGridTable::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
   model.ApplySelector(selector);
-  SyncRows();
+  SyncGrid();
 }
 
 void ValidatorGridTable::ShowView(ValidatorView view) {
   model.ShowView(view);
-  SyncRows();
+  SyncGrid();
 }
 
-void ValidatorGridTable::SyncRows() {
+void ValidatorGridTable::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
+  model.TakeOfflineResults(std::move(results));
+  SyncGrid();
+}
+
+void ValidatorGridTable::SyncGrid() {
   wxGrid* grid = GetView();
-  const int count = model.GetNumberRows();
+  const int rows = model.GetNumberRows();
+  const int columns = model.GetNumberCols();
   if (grid != nullptr) {
     grid->BeginBatch();
-    if (count > rowCount) {
-      wxGridTableMessage appended(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, count - rowCount);
+    // A selection names rows of the list shown before, and only its columns.
+    grid->ClearSelection();
+    if (rows > rowCount) {
+      wxGridTableMessage appended(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - rowCount);
       grid->ProcessTableMessage(appended);
-    } else if (count < rowCount) {
-      wxGridTableMessage deleted(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, rowCount - count);
+    } else if (rows < rowCount) {
+      wxGridTableMessage deleted(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, rowCount - rows);
       grid->ProcessTableMessage(deleted);
     }
+    // Columns come and go at the end: the offline check's three follow the
+    // columns every list has.
+    if (columns > columnCount) {
+      wxGridTableMessage appended(this, wxGRIDTABLE_NOTIFY_COLS_APPENDED, columns - columnCount);
+      grid->ProcessTableMessage(appended);
+    } else if (columns < columnCount) {
+      wxGridTableMessage deleted(this, wxGRIDTABLE_NOTIFY_COLS_DELETED, columns,
+                                 columnCount - columns);
+      grid->ProcessTableMessage(deleted);
+    }
+  }
+  rowCount = rows;
+  columnCount = columns;
+  if (grid != nullptr) {
     wxGridTableMessage refetch(this, wxGRIDTABLE_REQUEST_VIEW_GET_VALUES);
     grid->ProcessTableMessage(refetch);
+    // The widths of the columns and the row labels follow the columns and
+    // the length of the list.
+    if (auto* validatorGrid = dynamic_cast<ValidatorGrid*>(grid)) validatorGrid->FitColumns();
     grid->EndBatch();
   }
-  rowCount = count;
 }
 
 bool ValidatorGridTable::IsEmptyCell(int row, int column) { return model.IsEmptyCell(row, column); }

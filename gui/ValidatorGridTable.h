@@ -1,7 +1,7 @@
 #pragma once
 // ValidatorGridTable: the data side of the main window's grid. It sits on the
 // list model (ValidatorListModel), loads lists into it, switches its views,
-// and tells the grid how its row count changed after each of them.
+// and tells the grid how its rows and columns changed after each of them.
 //
 // GUI thread only.
 
@@ -26,17 +26,15 @@ class ValidatorGridTable : public wxGridTableBase {
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
   // Makes the view current.
   void ShowView(ValidatorView view);
-  // Gives the offline check's results to the list; the rows follow when a
-  // view is applied again.
-  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
-    model.TakeOfflineResults(std::move(results));
-  }
+  // Gives the offline check's results to the list, which shows their three
+  // columns from now on; the rows follow when a view is applied again.
+  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results);
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const ValidatorListModel& GetModel() const { return model; }
 
   int GetNumberRows() override { return rowCount; }
-  int GetNumberCols() override { return ValidatorListModel::kColumnCount; }
+  int GetNumberCols() override { return columnCount; }
   bool IsEmptyCell(int row, int column) override;
   wxString GetValue(int row, int column) override;
   // The grid is read-only.
@@ -47,11 +45,13 @@ class ValidatorGridTable : public wxGridTableBase {
   wxGridCellAttr* GetAttr(int row, int column, wxGridCellAttr::wxAttrKind kind) override;
 
  private:
-  // Tells the grid how many rows the view has now and asks it to fetch every
-  // value again.
-  void SyncRows();
+  // Tells the grid how many rows and columns the list has now, clears its
+  // selection, asks it to fetch every value again and lets a ValidatorGrid
+  // fit its columns.
+  void SyncGrid();
 
   ValidatorListModel model;
-  int rowCount = 0;               // rows the grid was last told about
+  int rowCount = 0;                                    // rows the grid was last told about
+  int columnCount = ValidatorListModel::kColumnCount;  // columns the grid was last told about
   wxGridCellAttr* cellAttribute;  // shared by every cell; one reference is ours
 };

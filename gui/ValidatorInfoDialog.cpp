@@ -1,8 +1,10 @@
 #include "ValidatorInfoDialog.h"
 
 #include <wx/button.h>
+#include <wx/math.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
 
@@ -16,6 +18,7 @@ ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const 
                         wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP,
                         wxDefaultValidator, "text");
   sizer->Add(text, 1, wxEXPAND | wxALL, 12);
+  text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { LineUpValues(); });
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   auto* close = new wxButton(this, wxID_OK, "Close", wxDefaultPosition, wxDefaultSize, 0,
@@ -30,4 +33,23 @@ ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const 
   const double scale = std::max(1.0, GetCharHeight() / 13.0);
   SetSize(static_cast<int>(352 * scale), static_cast<int>(272 * scale));
   Centre(wxBOTH);
+}
+
+void ValidatorInfoDialog::LineUpValues() {
+  int widestKey = 0;
+  wxStringTokenizer lines(text->GetValue(), "\n");
+  while (lines.HasMoreTokens()) {
+    const wxString line = lines.GetNextToken();
+    if (line.Find('\t') != wxNOT_FOUND) {
+      widestKey = std::max(widestKey, text->GetTextExtent(line.BeforeFirst('\t')).GetWidth());
+    }
+  }
+  // Tab stops are given in tenths of a millimetre; a space's width keeps
+  // the longest key from touching its value.
+  const int stop = widestKey + text->GetTextExtent(" ").GetWidth();
+  wxArrayInt stops;
+  stops.Add(wxRound(stop * 254.0 / text->GetDPI().GetWidth()));
+  wxTextAttr style;
+  style.SetTabs(stops);
+  text->SetStyle(0, text->GetLastPosition(), style);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // ValidatorInfoDialog: the statistics of a loaded list in a read-only,
-// non-wrapping text with a Close button.
+// non-wrapping text with a Close button. Each line is a key, a TAB and a
+// value; the values line up at one tab stop right of the longest key.
 //
 // GUI thread only.
 
@@ -17,5 +18,8 @@ class ValidatorInfoDialog : public wxDialog {
   wxTextCtrl* GetText() const { return text; }
 
  private:
+  // Sets the tab stop for the text just put in.
+  void LineUpValues();
+
   wxTextCtrl* text = nullptr;
 };

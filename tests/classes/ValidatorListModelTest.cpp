@@ -463,3 +463,107 @@ TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
   EXPECT_EQ(statistics, model.GetStatisticsText());
   EXPECT_TRUE(model.GetOfflineResults().empty());
 }
+
+TEST_F(ValidatorListModelTest, AfterTheOfflineCheckTheGridHasThreeMoreColumns) {
+  LoadList(files.Write("offline.csv", kOfflineList));
+  ASSERT_TRUE(model.CheckOffline());
+  ASSERT_EQ(6, model.GetNumberCols());
+  EXPECT_EQ("Line Type", model.GetColLabelValue(3));
+  EXPECT_EQ("International Format", model.GetColLabelValue(4));
+  EXPECT_EQ("Location", model.GetColLabelValue(5));
+  EXPECT_EQ("<unknown>", model.GetColLabelValue(6));
+  // Line Type, International Format and Location of each row; the rows are
+  // asked for out of order, so that no row shows another's texts.
+  struct Case {
+    int32_t row;
+    const char* texts;
+  };
+  const Case cases[] = {
+      {8, "FIXED_LINE_OR_MOBILE|+1 201-555-0123|New Jersey"},
+      {0, "MOBILE|+49 1512 3456789|Germany"},
+      {2, "||"},  // invalid
+      {1, "FIXED_LINE|+49 30 1234567|Berlin"},
+      {7, "||"},  // a duplicate of an invalid number
+      {5, "FIXED_LINE|+44 20 7946 0018|London"},
+      {9, "||"},  // past the last row
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.texts, model.GetValue(c.row, 3) + "|" + model.GetValue(c.row, 4) + "|" +
+                           model.GetValue(c.row, 5))
+        << c.row;
+  }
+  EXPECT_EQ("", model.GetValue(0, 6));
+  // Rows of another view show the texts of their own records.
+  model.ShowView(ValidatorView::NeedValidate);
+  EXPECT_EQ("+1 201-555-0123", model.GetValue(3, 4));
+
+  // A new list has the three columns again until it is checked.
+  LoadList(files.Write("other.txt", "+49 30 7654321\n"));
+  EXPECT_EQ(3, model.GetNumberCols());
+  EXPECT_EQ("<unknown>", model.GetColLabelValue(3));
+  EXPECT_EQ("", model.GetValue(0, 4));
+  ASSERT_TRUE(model.CheckOffline());
+  EXPECT_EQ("+49 30 7654321", model.GetValue(0, 4));
+}
+
+TEST_F(ValidatorListModelTest, TheTextOfSomeRowsIsTheirPartOfTheSavedView) {
+  LoadList(files.Write("list.csv", "Name;Phone\r\n\xC3\x84rzte;1\r\n\"a;b\";2\r\nc;1\r\nd;4\r\n"));
+  const std::string header =
+      "Name;Phone;Status;Line Type;Format National;Format International;Country;Location";
+  struct Case {
+    ValidatorView view;
+    std::vector<uint32_t> rows;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ValidatorView::All, {1, 3}, header + "\r\n\"a;b\";2;UNKNOWN;;;;;\r\nd;4;UNKNOWN;;;;;"},
+      {ValidatorView::All, {0}, header + "\r\n\"\xC3\x84rzte\";1;UNKNOWN;;;;;"},
+      {ValidatorView::All, {}, header},
+      // Rows count within the view; rows past its end are left out.
+      {ValidatorView::Duplicates, {0, 1}, header + "\r\nc;1;DUPLICATE;;;;;"},
+  };
+  for (const Case& c : cases) {
+    model.ShowView(c.view);
+    std::string text;
+    EXPECT_TRUE(model.WriteRowsText(c.rows, [&text](std::string_view piece) {
+      text += piece;
+      return true;
+    }));
+    EXPECT_EQ(c.text, text);
+  }
+  // All rows of a view: the view text itself.
+  model.ShowView(ValidatorView::All);
+  std::string all;
+  model.WriteRowsText({0, 1, 2, 3}, [&all](std::string_view piece) {
+    all += piece;
+    return true;
+  });
+  EXPECT_EQ(model.GetViewText(), all);
+
+  // No list, or a view chosen while the file has other lines: nothing.
+  const auto nothing = [](std::string_view) {
+    ADD_FAILURE() << "written";
+    return true;
+  };
+  EXPECT_FALSE(ValidatorListModel().WriteRowsText({0}, nothing));
+  files.Write("list.csv", "Name;Phone\r\n1\r\n");
+  model.ShowView(ValidatorView::All);
+  EXPECT_FALSE(model.WriteRowsText({0}, nothing));
+}
+
+TEST_F(ValidatorListModelTest, TheTextOfSomeRowsOfAJobListComesFromTheFilesBesideIt) {
+  files.Write("data.jcf",
+              "#S1#\nLineBreak=\"Unix\"\nHeader=\"true\"\nSeparator=\";\"\n"
+              "PhoneColumn=\"2\"\n");
+  files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
+  LoadList(files.Write("data.job", "1\n2\n2\n"));
+  std::string text;
+  EXPECT_TRUE(model.WriteRowsText({0, 2}, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  }));
+  EXPECT_EQ(
+      "Name;Phone;Status;Line Type;Format National;Format International;Country;Location\n"
+      "x;1;UNKNOWN;;;;;\nz;2;DUPLICATE;;;;;",
+      text);
+}

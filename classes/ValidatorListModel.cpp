@@ -10,6 +10,14 @@
 
 namespace {
 
+// The stop test of list work that has read `read` bytes, for
+// ValidatorParallel::StopWhen: progress answering false. None without
+// progress.
+std::function<bool()> StopTest(const ValidatorListModel::Progress& progress, uint64_t read) {
+  if (!progress) return {};
+  return [&progress, read] { return !progress(read, read); };
+}
+
 const char* const kColumnLabels[ValidatorListModel::kCheckedColumnCount] = {
     "Result", "Country", "Phone Number", "Line Type", "International Format", "Location"};
 
@@ -18,16 +26,40 @@ const char* const kColumnLabels[ValidatorListModel::kCheckedColumnCount] = {
 ValidatorListModel::ValidatorListModel() { LoadCountryTable(); }
 
 bool ValidatorListModel::Load(const std::string& path, FWNotification& error) {
-  std::string bytes;
-  if (!ValidatorListLayout::ReadListFile(error, path, bytes)) return false;
-  LoadList(path, std::nullopt, std::move(bytes));
-  return true;
+  return Load(path, error, {}) == LoadResult::Loaded;
+}
+
+ValidatorListModel::LoadResult ValidatorListModel::Load(const std::string& path,
+                                                        FWNotification& error,
+                                                        const Progress& progress) {
+  try {
+    std::string bytes;
+    if (!ValidatorListLayout::ReadListFile(error, path, bytes, progress)) {
+      return LoadResult::Failed;
+    }
+    const ValidatorParallel::StopWhen stop(StopTest(progress, bytes.size()));
+    LoadApart(path, std::nullopt, std::move(bytes));
+  } catch (const ValidatorParallel::Stopped&) {
+    return LoadResult::Cancelled;
+  }
+  return LoadResult::Loaded;
 }
 
 void ValidatorListModel::LoadBytes(const std::string& name, std::string bytes) {
   std::string held = bytes;
-  LoadList(name, std::move(held), std::move(bytes));
+  LoadApart(name, std::move(held), std::move(bytes));
 }
+
+void ValidatorListModel::LoadApart(const std::string& path, std::optional<std::string> held,
+                                   std::string bytes) {
+  // Built apart, the list takes the place of the one shown only when it is
+  // complete; the one it replaces goes with the other model.
+  ValidatorListModel loaded;
+  loaded.LoadList(path, std::move(held), std::move(bytes));
+  Swap(loaded);
+}
+
+void ValidatorListModel::Swap(ValidatorListModel& other) noexcept { std::swap(*this, other); }
 
 bool ValidatorListModel::IsJobList() const {
   return !heldBytes.has_value() && ValidatorListLayout::IsJobPath(filePath);
@@ -35,21 +67,16 @@ bool ValidatorListModel::IsJobList() const {
 
 void ValidatorListModel::LoadList(const std::string& path, std::optional<std::string> held,
                                   std::string bytes) {
-  // Everything that can fail happens before the model changes.
+  // This model is fresh (LoadApart).
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
   loaded->analysed = true;
-  std::vector<ValidatorPhoneNumber> readRecords;
-  loaded->layout.ReadNumbersFrom(loaded->list, readRecords);
+  loaded->layout.ReadNumbersFrom(loaded->list, records);
 
-  records = std::move(readRecords);
   filePath = path;
   heldBytes = std::move(held);
-  offlineResults.clear();
-  viewRows.clear();
-  viewText = std::string();
-  loadedList.reset();
   listHeader = loaded->layout.header;
+  counts.lines = static_cast<uint64_t>(loaded->layout.lineCount);
   jobConfiguration = loaded->layout.JobConfiguration();
   BuildStatistics();
 
@@ -59,7 +86,7 @@ void ValidatorListModel::LoadList(const std::string& path, std::optional<std::st
     ShowView(ValidatorView::All);
   } else {
     viewRows = CountMatches(ValidatorViewInfoOf(ValidatorView::All).selector);
-    viewMatchesFile = true;  // the text will be built from the bytes just read
+    viewHeader = listHeader;
     loadedList = std::move(loaded);
   }
 }
@@ -109,6 +136,9 @@ void ValidatorListModel::BuildStatistics() {
     duplicateCount += counts.duplicate;
     needsValidationCount += counts.needsValidation;
   }
+  counts.bad = badCount;
+  counts.duplicates = duplicateCount;
+  counts.needValidation = needsValidationCount;
   statisticsText += "Bad Addresses:\t" + std::to_string(badCount) + " Lines\n";
   statisticsText += "Duplicates:\t" + std::to_string(duplicateCount) + " Lines\n";
   statisticsText += "Need Validate:\t" + std::to_string(needsValidationCount) + " Lines\n";
@@ -148,35 +178,69 @@ bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& pro
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
   // The text of the last reading, when still held, lends its memory to this
-  // one: the list is read again into memory already in use.
+  // one: the list is read again into memory already in use. The old view
+  // text goes first: a big list need not hold two view texts at once.
   std::string buffer;
   if (loadedList != nullptr) buffer = std::move(loadedList->list.text);
   loadedList.reset();
-  viewRows = CountMatches(selector);
-  // The old text goes first: a big list need not hold two view texts at once.
   viewText = std::string();
-  if (IsJobList()) {
-    ValidatorListLayout layout;
-    viewText = layout.ViewText(records, viewRows, filePath, offlineResults);
-    // An empty text is right only for an empty view of a list without
-    // header whose lines still match the records.
-    viewMatchesFile =
-        !viewText.empty() || (viewRows.empty() && !layout.header &&
-                              static_cast<size_t>(layout.lineCount) == records.size());
-    return;
+  PreparedView prepared;
+  PrepareView(selector, prepared, {}, std::move(buffer));
+  TakeView(prepared);
+}
+
+bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
+                                     PreparedView& prepared, const Progress& progress) const {
+  return PrepareView(selector, prepared, progress, {});
+}
+
+bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
+                                     PreparedView& prepared, const Progress& progress,
+                                     std::string buffer) const {
+  try {
+    if (IsJobList()) {
+      const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
+      prepared.rows = CountMatches(selector);
+      ValidatorListLayout layout;
+      prepared.text = layout.ViewText(records, prepared.rows, filePath, offlineResults);
+      // An empty text is right only for an empty view of a list without
+      // header whose lines still match the records.
+      prepared.matchesFile =
+          !prepared.text.empty() || (prepared.rows.empty() && !layout.header &&
+                                     static_cast<size_t>(layout.lineCount) == records.size());
+      prepared.header = layout.header;
+      prepared.list.reset();
+      return true;
+    }
+    // The file is read now, so the view shows the list as it is on disk at
+    // this moment; its lines are counted now, and its layout is worked out
+    // and the view text built from these bytes when the text is first needed.
+    if (heldBytes.has_value()) {
+      buffer = *heldBytes;
+    } else {
+      FWNotification unreadable;  // an unreadable list has no lines to match
+      ValidatorListLayout::ReadListFile(unreadable, filePath, buffer, progress);
+    }
+    const ValidatorParallel::StopWhen stop(StopTest(progress, buffer.size()));
+    auto list = std::make_unique<LoadedList>();
+    list->list = list->layout.DecodeBytes(std::move(buffer));
+    prepared.matchesFile = list->list.LineCount() == records.size() + (listHeader ? 1 : 0);
+    prepared.rows = CountMatches(selector);
+    prepared.text.clear();
+    prepared.header = listHeader;
+    prepared.list = std::move(list);
+  } catch (const ValidatorParallel::Stopped&) {
+    return false;
   }
-  // The file is read now, so the view shows the list as it is on disk at
-  // this moment; its lines are counted now, and its layout is worked out and
-  // the view text built from these bytes when the text is first needed.
-  auto loaded = std::make_unique<LoadedList>();
-  if (heldBytes.has_value()) {
-    buffer = *heldBytes;
-  } else {
-    buffer = ValidatorListLayout::ReadListFile(filePath, std::move(buffer));
-  }
-  loaded->list = loaded->layout.DecodeBytes(std::move(buffer));
-  viewMatchesFile = loaded->list.LineCount() == records.size() + (listHeader ? 1 : 0);
-  loadedList = std::move(loaded);
+  return true;
+}
+
+void ValidatorListModel::TakeView(PreparedView& prepared) noexcept {
+  std::swap(viewRows, prepared.rows);
+  std::swap(viewText, prepared.text);
+  std::swap(viewMatchesFile, prepared.matchesFile);
+  std::swap(viewHeader, prepared.header);
+  std::swap(loadedList, prepared.list);
 }
 
 void ValidatorListModel::AnalyzeViewList() const {

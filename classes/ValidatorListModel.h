@@ -9,6 +9,12 @@
 // Not thread-safe: one thread (the GUI thread) owns a model. Loading is all
 // or nothing: a list that cannot be read or counted leaves the model as it
 // was. An unsuitable list (binary, no phone column) loads as it reads.
+//
+// Long work can run on another thread while the owner goes on reading the
+// model (answering the grid): a list is loaded into a model of its own there
+// and taken over with Swap, and a view is prepared there with PrepareView,
+// which changes nothing, and made current with TakeView. Both hand back what
+// they replaced, to be released wherever suits.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +40,23 @@ class ValidatorListModel {
   // Format and Location.
   static constexpr int kCheckedColumnCount = 6;
 
+  // The progress of reading a list file: the bytes read so far and the
+  // file's size, 0 when unknown (a pipe). Called on the thread that does the
+  // work, as the file is read and, with all of it read, now and then while
+  // the list is checked; answering false cancels the work.
+  using Progress = std::function<bool(uint64_t bytesRead, uint64_t byteCount)>;
+  enum class LoadResult { Loaded, Failed, Cancelled };
+  // The figures of the loaded list at a glance.
+  struct Counts {
+    uint64_t lines = 0;  // of the list file, with its header line
+    size_t bad = 0;
+    size_t duplicates = 0;
+    size_t needValidation = 0;
+  };
+  // A view prepared apart from the model (PrepareView), to be made current
+  // (TakeView).
+  class PreparedView;
+
   // Loads the country table on first construction.
   ValidatorListModel();
 
@@ -43,6 +66,10 @@ class ValidatorListModel {
   // empty list. Raises FWESizeExceeded for more lines than a record index
   // counts. Either way the model stays as it was.
   bool Load(const std::string& path, FWNotification& error);
+  // Load, reporting to progress. Cancelled when progress answered false,
+  // Failed with error when the file cannot be read; only Loaded changes the
+  // model.
+  LoadResult Load(const std::string& path, FWNotification& error, const Progress& progress);
   // Loads a list already read whole, such as standard input or a pipe, which
   // cannot be read again: every view is built from these bytes. name stands
   // for the path; such a list is never a job list, since a job list's view
@@ -50,12 +77,22 @@ class ValidatorListModel {
   void LoadBytes(const std::string& name, std::string bytes);
   // Whether a list is loaded.
   bool HasList() const { return !filePath.empty(); }
+  // Exchanges the lists of the two models, with their views.
+  void Swap(ValidatorListModel& other) noexcept;
 
   // Makes the records the selector picks the current view, and rebuilds the
   // view text from the list file as it is on disk now.
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
   // ApplySelector with the view's selector.
   void ShowView(ValidatorView view);
+  // ApplySelector in two steps. PrepareView picks the records and reads the
+  // list file as it is on disk now into prepared, reporting to progress; it
+  // changes nothing, so it may run on another thread while the model is only
+  // read. False when progress cancelled it. TakeView makes the prepared view
+  // current; prepared then holds the view shown before.
+  bool PrepareView(const ValidatorPhoneNumberSelector& selector, PreparedView& prepared,
+                   const Progress& progress) const;
+  void TakeView(PreparedView& prepared) noexcept;
 
   // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
   // steps so that the long one can run on a worker thread:
@@ -78,6 +115,7 @@ class ValidatorListModel {
   std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
 
   const std::string& GetStatisticsText() const { return statisticsText; }
+  const Counts& GetCounts() const { return counts; }
   // The loaded list's layout as job configuration text ("#S1#" format).
   const std::string& GetJobConfiguration() const { return jobConfiguration; }
   // The text of the current view for saving; empty when the list file no
@@ -104,6 +142,9 @@ class ValidatorListModel {
   // that is not done yet, and is false too when its data lines do not match
   // the records.
   bool ViewMatchesFile() const;
+  // The lines that saving the current view writes: one per row, and the
+  // header line when the list has one.
+  uint64_t ViewLineCount() const { return viewRows.size() + (viewHeader ? 1 : 0); }
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
   // Indexes into the records of the rows of the current view.
@@ -140,6 +181,12 @@ class ValidatorListModel {
   // Load and LoadBytes: bytes are the whole list named path; held, when
   // given, the bytes that take the place of the file.
   void LoadList(const std::string& path, std::optional<std::string> held, std::string bytes);
+  // LoadList into a model of its own, which this one then swaps lists with.
+  void LoadApart(const std::string& path, std::optional<std::string> held, std::string bytes);
+  // PrepareView reading the list file into buffer, whose memory is used again
+  // when it has room.
+  bool PrepareView(const ValidatorPhoneNumberSelector& selector, PreparedView& prepared,
+                   const Progress& progress, std::string buffer) const;
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
   // The statistics from the job configuration text of the loaded list and
@@ -174,6 +221,9 @@ class ValidatorListModel {
   // Whether the list had a header line when it was loaded, for the line count
   // a view change expects.
   bool listHeader = false;
+  Counts counts;
+  // Whether saving the view writes a header line.
+  bool viewHeader = false;
   // The list as read by Load or the last view change, from which the view
   // text is built whenever it is written: the text saved is that of the file
   // as it was when the view was chosen. Null for a job list.
@@ -181,4 +231,15 @@ class ValidatorListModel {
   // The offline texts of the record last asked for: the grid asks for the
   // three columns of a row one after the other. Reset when results come in.
   mutable std::optional<std::pair<size_t, ValidatorOfflineTexts>> offlineTextsCache;
+};
+
+class ValidatorListModel::PreparedView {
+ private:
+  friend class ValidatorListModel;
+
+  std::vector<uint32_t> rows;
+  std::string text;  // a job list's view text
+  bool matchesFile = true;
+  bool header = false;
+  std::unique_ptr<LoadedList> list;  // null for a job list
 };

@@ -567,3 +567,177 @@ TEST_F(ValidatorListModelTest, TheTextOfSomeRowsOfAJobListComesFromTheFilesBesid
       "x;1;UNKNOWN;;;;;\nz;2;DUPLICATE;;;;;",
       text);
 }
+
+// ---- Work on another thread: reports, cancelling, taking over ----
+
+namespace {
+
+const std::string kFive = "555-0001\n555-0002\n555-0003\n555-0002\n555-0005\n";
+const std::string kThree = "555-0007\n555-0008\n555-0007\n";
+
+const ValidatorPhoneNumberSelector& SelectorOf(ValidatorView view) {
+  return ValidatorViewInfoOf(view).selector;
+}
+
+// What a model shows and would save.
+struct Shown {
+  std::vector<std::string> grid;
+  std::string statistics;
+  std::string filePath;
+  std::string viewText;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown WhatIsShown(const ValidatorListModel& model) {
+  std::string text;
+  model.WriteViewText([&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return {Grid(model), model.GetStatisticsText(), model.GetFilePath(), text};
+}
+
+// A progress that records its reports and answers false from report
+// `cancelAt` on (counting from 1; 0 never).
+struct Reports {
+  explicit Reports(size_t cancelAt = 0) : cancelAt(cancelAt) {}
+  ValidatorListModel::Progress Progress() {
+    return [this](uint64_t read, uint64_t size) {
+      seen.emplace_back(read, size);
+      return cancelAt == 0 || seen.size() < cancelAt;
+    };
+  }
+  size_t cancelAt;
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+};
+
+}  // namespace
+
+TEST_F(ValidatorListModelTest, ALoadReportsTheBytesReadAndLoadsAsWithoutReports) {
+  const std::string path = files.Write("five.txt", kFive);
+  Reports reports;
+  FWNotification error;
+  EXPECT_EQ(ValidatorListModel::LoadResult::Loaded, model.Load(path, error, reports.Progress()));
+  // A small file is read in one piece; the check reports all of it read.
+  ASSERT_FALSE(reports.seen.empty());
+  for (const auto& report : reports.seen) {
+    EXPECT_EQ(report, std::make_pair(uint64_t{kFive.size()}, uint64_t{kFive.size()}));
+  }
+  ValidatorListModel plain;
+  ASSERT_TRUE(plain.Load(path, error));
+  EXPECT_EQ(WhatIsShown(plain), WhatIsShown(model));
+}
+
+TEST_F(ValidatorListModelTest, ALoadCancelledAtAnyReportLeavesTheModelAsItWas) {
+  LoadList(files.Write("five.txt", kFive));
+  model.ShowView(ValidatorView::Duplicates);
+  const Shown before = WhatIsShown(model);
+  const std::string other = files.Write("three.txt", kThree);
+  Reports full;
+  FWNotification error;
+  ValidatorListModel apart;
+  ASSERT_EQ(ValidatorListModel::LoadResult::Loaded, apart.Load(other, error, full.Progress()));
+  // The first report comes from the reading, the others from the check.
+  ASSERT_GE(full.seen.size(), 3u);
+  for (size_t cancelAt = 1; cancelAt <= full.seen.size(); ++cancelAt) {
+    SCOPED_TRACE(cancelAt);
+    Reports reports(cancelAt);
+    EXPECT_EQ(ValidatorListModel::LoadResult::Cancelled,
+              model.Load(other, error, reports.Progress()));
+    EXPECT_EQ(reports.seen.size(), cancelAt);
+    EXPECT_EQ(WhatIsShown(model), before);
+  }
+  EXPECT_EQ(ValidatorListModel::LoadResult::Loaded, model.Load(other, error, Reports().Progress()));
+  EXPECT_EQ(WhatIsShown(model), WhatIsShown(apart));
+}
+
+TEST_F(ValidatorListModelTest, ALoadThatCannotReadTheFileFailsWithoutReports) {
+  LoadList(files.Write("five.txt", kFive));
+  const Shown before = WhatIsShown(model);
+  Reports reports;
+  FWNotification error;
+  EXPECT_EQ(ValidatorListModel::LoadResult::Failed,
+            model.Load(files.Path("missing.txt"), error, reports.Progress()));
+  EXPECT_NE(error.GetMessage().find("missing.txt"), std::string::npos) << error.GetMessage();
+  EXPECT_TRUE(reports.seen.empty());
+  EXPECT_EQ(WhatIsShown(model), before);
+}
+
+TEST_F(ValidatorListModelTest, ALoadedListIsTakenOverBySwappingWithTheModelItWasLoadedInto) {
+  LoadList(files.Write("five.txt", kFive));
+  const Shown five = WhatIsShown(model);
+  ValidatorListModel loaded;
+  FWNotification error;
+  ASSERT_TRUE(loaded.Load(files.Write("three.txt", kThree), error));
+  const Shown three = WhatIsShown(loaded);
+  model.Swap(loaded);
+  EXPECT_EQ(WhatIsShown(model), three);
+  EXPECT_EQ(WhatIsShown(loaded), five);
+}
+
+TEST_F(ValidatorListModelTest, APreparedViewShowsOnceTakenAndHandsBackTheViewItReplaced) {
+  LoadList(files.Write("five.txt", kFive));
+  const Shown all = WhatIsShown(model);
+  ValidatorListModel::PreparedView prepared;
+  ASSERT_TRUE(model.PrepareView(SelectorOf(ValidatorView::Duplicates), prepared, {}));
+  EXPECT_EQ(WhatIsShown(model), all);
+  model.TakeView(prepared);
+  EXPECT_EQ(Grid(model), std::vector<std::string>{"4|Duplicate||555-0002"});
+  model.TakeView(prepared);
+  EXPECT_EQ(WhatIsShown(model), all);
+}
+
+TEST_F(ValidatorListModelTest, AViewPreparationCancelledAtAnyReportChangesNothing) {
+  for (const bool job : {false, true}) {
+    SCOPED_TRACE(job ? "a job list" : "a list");
+    if (job) {
+      files.Write(
+          "data.jcf",
+          "#S1#\nLineBreak=\"Unix\"\nHeader=\"true\"\nSeparator=\";\"\nPhoneColumn=\"2\"\n");
+      files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
+    }
+    LoadList(job ? files.Write("data.job", "a\nb\nb\n") : files.Write("five.txt", kFive));
+    const Shown before = WhatIsShown(model);
+    Reports full;
+    ValidatorListModel::PreparedView unused;
+    ASSERT_TRUE(model.PrepareView(SelectorOf(ValidatorView::Duplicates), unused, full.Progress()));
+    ASSERT_FALSE(full.seen.empty());
+    for (size_t cancelAt = 1; cancelAt <= full.seen.size(); ++cancelAt) {
+      SCOPED_TRACE(cancelAt);
+      Reports reports(cancelAt);
+      ValidatorListModel::PreparedView prepared;
+      EXPECT_FALSE(
+          model.PrepareView(SelectorOf(ValidatorView::Duplicates), prepared, reports.Progress()));
+      EXPECT_EQ(WhatIsShown(model), before);
+    }
+  }
+}
+
+TEST_F(ValidatorListModelTest, CountsAndTheLinesASavedViewHas) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ValidatorListModel::Counts counts;
+    uint64_t allLines, duplicateLines, badLines;
+  };
+  const Case cases[] = {
+      {"five.txt", kFive, {5, 0, 1, 4}, 5, 1, 0},
+      // The header line counts as a line of the list and of every saved view.
+      {"header.csv", "Phone;Country\r\n555-1234;DE\r\n555-1234;DE\r\n", {3, 0, 1, 1}, 3, 2, 1},
+      {"empty.txt", "", {0, 0, 0, 0}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadList(files.Write(c.name, c.bytes));
+    const ValidatorListModel::Counts& counts = model.GetCounts();
+    EXPECT_EQ(counts.lines, c.counts.lines);
+    EXPECT_EQ(counts.bad, c.counts.bad);
+    EXPECT_EQ(counts.duplicates, c.counts.duplicates);
+    EXPECT_EQ(counts.needValidation, c.counts.needValidation);
+    EXPECT_EQ(model.ViewLineCount(), c.allLines);
+    model.ShowView(ValidatorView::Duplicates);
+    EXPECT_EQ(model.ViewLineCount(), c.duplicateLines);
+    model.ShowView(ValidatorView::BadNumbers);
+    EXPECT_EQ(model.ViewLineCount(), c.badLines);
+  }
+}

@@ -185,6 +185,16 @@ void ValidatorGrid::MoveToRow(int row, bool extend) {
   SelectBlock(std::min(anchor, row), 0, std::max(anchor, row), GetNumberCols() - 1);
 }
 
+void ValidatorGrid::MoveToColumn(int column) {
+  if (GetNumberRows() == 0) return;
+  column = std::clamp(column, 0, GetNumberCols() - 1);
+  const int row = std::max(0, GetGridCursorRow());
+  const int anchor = anchorRow;
+  SetGridCursor(row, column);
+  anchorRow = anchor;
+  MakeCellVisible(row, column);
+}
+
 void ValidatorGrid::ShowContextMenu(const wxPoint& position) {
   wxMenu menu;
   menu.Append(wxID_COPY, "&Copy\tCtrl+C");
@@ -211,6 +221,16 @@ void ValidatorGrid::OnKeyDown(wxKeyEvent& event) {
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN:
       MoveToRow(row + 1, shift);
+      return;
+    // The cursor's column has no frame: Left and Right scroll the columns,
+    // and the selection stays.
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+      MoveToColumn(GetGridCursorCol() - 1);
+      return;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+      MoveToColumn(GetGridCursorCol() + 1);
       return;
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP:

@@ -1,11 +1,11 @@
 #pragma once
 // ValidatorGrid: the read-only, row-selecting grid of the main window. TAB
 // leaves the grid and Enter moves down, as in a list inside a dialog; the
-// arrow keys, Page Up and Down, Home and End move the row selection (with
-// Shift they extend it), Ctrl+A selects every row of the view and Ctrl+C
-// copies the selected rows as saving the view writes them, which the
-// context menu offers too. The columns are as wide as their widest expected
-// text, and the last one takes the rest of the window's width: Phone Number,
+// Up and Down arrow keys, Page Up and Down, Home and End move the row
+// selection (with Shift they extend it), Left and Right scroll the columns,
+// Ctrl+A selects every row of the view and Ctrl+C copies the selected rows
+// as saving the view writes them, which the context menu offers too. The columns are as wide as
+// their widest expected text, and the last one takes the rest of the window's width: Phone Number,
 // or Location when the offline check's columns are shown.
 //
 // GUI thread only.
@@ -49,6 +49,9 @@ class ValidatorGrid : public wxGrid {
   // Makes row the cursor's row, shown in the window, and selects it alone,
   // or with extend the rows from the anchor of the selection to it.
   void MoveToRow(int row, bool extend);
+  // Makes column the cursor's column, shown in the window; the selection
+  // stays as it is.
+  void MoveToColumn(int column);
   // The rows that Page Up and Page Down move by: those the window shows.
   int RowsPerPage() const;
   // A menu with Copy and Select All at position (in client coordinates; the

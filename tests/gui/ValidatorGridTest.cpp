@@ -263,6 +263,28 @@ TEST(ValidatorGrid, ANarrowGridKeepsThePhoneNumberColumnWideEnoughForALongNumber
   // The columns are wider than the grid: it scrolls sideways.
   EXPECT_GT(labelWidth + resultWidth + countryWidth + phoneWidth, grid->GetClientSize().x);
   EXPECT_GT(grid->GetScrollRange(wxHORIZONTAL), grid->GetScrollThumb(wxHORIZONTAL));
+
+  // Right and Left scroll the columns into view; the row stays selected.
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n");
+  frame.Load(list);
+  grid->SetGridCursor(1, 0);
+  grid->SelectRow(1);
+  PressKey(grid, WXK_RIGHT);
+  PressKey(grid, WXK_RIGHT);
+  PressKey(grid, WXK_RIGHT);
+  EXPECT_EQ(grid->GetGridCursorCol(), 2);
+  int scrolled = 0;
+  grid->GetViewStart(&scrolled, nullptr);
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(SelectedRows(grid), std::vector<int>{1});
+  PressKey(grid, WXK_LEFT);
+  PressKey(grid, WXK_LEFT);
+  EXPECT_EQ(grid->GetGridCursorCol(), 0);
+  grid->GetViewStart(&scrolled, nullptr);
+  EXPECT_EQ(scrolled, 0);
+  EXPECT_EQ(SelectedRows(grid), std::vector<int>{1});
 }
 
 TEST(ValidatorGrid, EnterMovesTheCursorDown) {
@@ -383,6 +405,17 @@ TEST(ValidatorGrid, TheKeysMoveTheRowSelection) {
       // Without Shift a new selection starts.
       {"Shift+Down, then Down", 3, {{WXK_DOWN, wxMOD_SHIFT}, {WXK_DOWN, wxMOD_NONE}}, 5, {5}},
       {"Ctrl+A", 7, {{'A', wxMOD_CONTROL}}, 7, Rows(0, 49)},
+      // Left and Right keep the selection, and where a Shift selection
+      // started.
+      {"Down, Right", 3, {{WXK_DOWN, wxMOD_NONE}, {WXK_RIGHT, wxMOD_NONE}}, 4, {4}},
+      {"Shift+Down, Right, Left, Shift+Down",
+       3,
+       {{WXK_DOWN, wxMOD_SHIFT},
+        {WXK_RIGHT, wxMOD_NONE},
+        {WXK_NUMPAD_LEFT, wxMOD_NONE},
+        {WXK_DOWN, wxMOD_SHIFT}},
+       5,
+       {3, 4, 5}},
   };
   TempFolder folder;
   const std::string list = folder / "numbers.txt";

@@ -149,12 +149,7 @@ void ValidatorListModel::BuildStatistics() {
 
 std::optional<std::vector<ValidatorOfflineResult>> ValidatorListModel::CheckNumbersOffline(
     const ValidatorOfflineCheck::Progress& progress) const {
-  return ValidatorOfflineCheck::CheckAll(
-      records.size(),
-      [this](size_t index) {
-        return std::make_pair(records[index].Number(), records[index].CountryCode());
-      },
-      progress);
+  return ValidatorOfflineCheck::CheckRecords(records, progress);
 }
 
 void ValidatorListModel::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {

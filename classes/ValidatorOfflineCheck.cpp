@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -13,7 +14,9 @@
 #include "FWException.h"
 #include "FWFile.h"
 #include "FWPlatform.h"
+#include "ValidatorNumberMatcher.h"
 #include "ValidatorParallel.h"
+#include "ValidatorPhoneNumber.h"
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -48,7 +51,6 @@ constexpr char kNoRegion[] = "ZZ";
 // The library refuses longer input as too long.
 constexpr size_t kMaxParsedLength = 250;
 
-constexpr size_t kBlockSize = 1024;
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
 const PhoneNumberUtil& Util() { return *PhoneNumberUtil::GetInstance(); }
@@ -200,11 +202,8 @@ std::string Location(const PhoneNumber& number) {
   return location;
 }
 
-}  // namespace
-
-namespace ValidatorOfflineCheck {
-
-ValidatorOfflineResult Check(std::string_view number, std::string_view countryCode) {
+// The library's check of a number that the matcher leaves to it.
+ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view countryCode) {
   ValidatorOfflineResult result;
   result.state = ValidatorOfflineResult::State::Invalid;
   PhoneNumber parsed;
@@ -224,29 +223,238 @@ ValidatorOfflineResult Check(std::string_view number, std::string_view countryCo
   return result;
 }
 
+ValidatorOfflineResult ResultOf(const ValidatorNumberMatch& match) {
+  ValidatorOfflineResult result;
+  result.state = match.IsValid() ? ValidatorOfflineResult::State::Valid
+                                 : ValidatorOfflineResult::State::Invalid;
+  if (match.IsValid()) {
+    result.lineType = match.lineType;
+    result.region = match.region;
+  }
+  return result;
+}
+
+// The results of a list's numbers, checked block by block on several
+// threads, with the progress told on the calling thread.
+class ListCheck {
+ public:
+  static constexpr size_t kBlockSize = 1024;
+  static constexpr bool kParallel = true;
+  static constexpr bool kInOrder = false;
+
+  ListCheck(size_t count, const ValidatorOfflineCheck::Progress& progress, unsigned threadCount)
+      : count(count), progress(progress), threadCount(threadCount) {
+    // A big list's results are fresh memory, readied in parallel.
+    results.reserve(count);
+    ValidatorParallel::PrepareMemory(results.data(), count * sizeof(ValidatorOfflineResult),
+                                     ValidatorParallel::Workers(BlockCount(), threadCount));
+    results.resize(count);
+  }
+
+  size_t BlockCount() const { return (count + kBlockSize - 1) / kBlockSize; }
+  size_t BlockSize(size_t block) const { return std::min(kBlockSize, count - block * kBlockSize); }
+  std::vector<uint32_t> AllBlocks() const {
+    std::vector<uint32_t> blocks(BlockCount());
+    for (size_t block = 0; block < blocks.size(); ++block)
+      blocks[block] = static_cast<uint32_t>(block);
+    return blocks;
+  }
+
+  // Calls visit(index) for every index of the blocks, on the machine's cores
+  // or on one thread in the blocks' order; visit answers whether it checked
+  // the number at index. False when the progress cancelled.
+  bool Run(const std::vector<uint32_t>& blocks, bool parallel,
+           const std::function<bool(size_t index)>& visit) {
+    const auto runBlock = [&](size_t part, size_t) {
+      const size_t first = blocks[part] * kBlockSize;
+      const size_t end = first + BlockSize(blocks[part]);
+      size_t visited = 0;
+      for (size_t i = first; i < end; ++i) visited += visit(i);
+      checked += visited;
+    };
+    const size_t workers = parallel ? ValidatorParallel::Workers(blocks.size(), threadCount) : 1;
+    return ValidatorParallel::ForWatched(
+        blocks.size(), workers, runBlock, [this] { return Tell(); }, kProgressInterval);
+  }
+
+  bool Tell() const { return !progress || progress(checked.load(), count); }
+
+  std::vector<ValidatorOfflineResult> results;
+
+ private:
+  const size_t count;
+  const ValidatorOfflineCheck::Progress& progress;
+  const unsigned threadCount;
+  std::atomic<size_t> checked{0};
+};
+
+// The results of entries that repeat in a list, by the hash of their
+// duplicate key: its first eight bytes, which being part of a SHA-1 digest
+// spread evenly. A DUPLICATE record always follows a record of its entry
+// that is none, so a hash that only one such first record has names that
+// record's entry; a hash that several first records share is ambiguous,
+// and its repeats are checked themselves.
+class RepeatedResults {
+ public:
+  // Room for entries hashes, the table at most two thirds full.
+  explicit RepeatedResults(size_t entries) {
+    size_t capacity = 16;
+    while (capacity < entries + entries / 2) capacity *= 2;
+    slots.resize(capacity);
+  }
+
+  // A first record's result (with the first records' results only).
+  void Put(uint64_t hash, const ValidatorOfflineResult& result) {
+    Slot& slot = SlotOf(hash);
+    slot.state = slot.state == State::Free ? State::Known : State::Ambiguous;
+    slot.result = result;
+  }
+  // The hash of a repeat, to be filled in by Fill.
+  void Expect(uint64_t hash) {
+    Slot& slot = SlotOf(hash);
+    if (slot.state == State::Free) slot.state = State::Expected;
+  }
+  // A first record's result, when repeats expect it.
+  void Fill(uint64_t hash, const ValidatorOfflineResult& result) {
+    const std::optional<size_t> index = IndexOf(hash);
+    if (!index.has_value()) return;
+    Slot& slot = slots[*index];
+    if (slot.state == State::Expected) {
+      slot.state = State::Known;
+      slot.result = result;
+    } else {
+      slot.state = State::Ambiguous;
+    }
+  }
+  // The result of the hash's entry; nothing when it is not known.
+  std::optional<ValidatorOfflineResult> Find(uint64_t hash) const {
+    const std::optional<size_t> index = IndexOf(hash);
+    if (!index.has_value() || slots[*index].state != State::Known) return std::nullopt;
+    return slots[*index].result;
+  }
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots[HomeOf(hash)]); }
+
+ private:
+  enum class State : uint8_t { Free, Expected, Known, Ambiguous };
+  struct Slot {
+    uint64_t hash = 0;
+    ValidatorOfflineResult result;
+    State state = State::Free;
+  };
+
+  size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash) & (slots.size() - 1); }
+  // The hash's slot: the one holding it, else the free slot where it goes,
+  // holding it now.
+  Slot& SlotOf(uint64_t hash) {
+    for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
+      Slot& slot = slots[i];
+      if (slot.state == State::Free) {
+        slot.hash = hash;
+        return slot;
+      }
+      if (slot.hash == hash) return slot;
+    }
+  }
+  // The index of the slot holding the hash; nothing when none does.
+  std::optional<size_t> IndexOf(uint64_t hash) const {
+    for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].state == State::Free) return std::nullopt;
+      if (slots[i].hash == hash) return i;
+    }
+  }
+
+  std::vector<Slot> slots;
+};
+
+uint64_t KeyHash(const ValidatorPhoneNumber& record) {
+  uint64_t hash = 0;
+  std::memcpy(&hash, record.key.data(), sizeof hash);
+  return hash;
+}
+
+}  // namespace
+
+namespace ValidatorOfflineCheck {
+
+ValidatorOfflineResult Check(std::string_view number, std::string_view countryCode) {
+  if (const std::optional<ValidatorNumberMatch> match =
+          ValidatorNumberMatcher::Instance().Match(number, countryCode)) {
+    return ResultOf(*match);
+  }
+  return LibraryCheck(number, countryCode);
+}
+
 std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
                                                             const Progress& progress,
                                                             unsigned threadCount) {
-  // Numbers are checked in blocks, each result going to its own index.
-  std::vector<ValidatorOfflineResult> results(count);
-  std::atomic<size_t> checked{0};
-  const size_t blocks = (count + kBlockSize - 1) / kBlockSize;
-  const auto checkBlock = [&](size_t block, size_t) {
-    const size_t first = block * kBlockSize;
-    const size_t end = std::min(first + kBlockSize, count);
-    for (size_t i = first; i < end; ++i) {
-      const auto [number, countryCode] = input(i);
-      results[i] = Check(number, countryCode);
-    }
-    checked += end - first;
+  ListCheck check(count, progress, threadCount);
+  const bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t i) {
+    const auto [number, countryCode] = input(i);
+    check.results[i] = Check(number, countryCode);
+    return true;
+  });
+  if (!done || !check.Tell()) return std::nullopt;
+  return std::move(check.results);
+}
+
+std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
+    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress,
+    unsigned threadCount) {
+  const auto checkRecord = [&records](size_t i) {
+    return Check(records[i].Number(), records[i].CountryCode());
   };
-  const auto tell = [&] { return !progress || progress(checked.load(), count); };
-  if (!ValidatorParallel::ForWatched(blocks, ValidatorParallel::Workers(blocks, threadCount),
-                                     checkBlock, tell, kProgressInterval) ||
-      !tell()) {
-    return std::nullopt;
+  ListCheck check(records.size(), progress, threadCount);
+  // First every record that is no repeat, counting the repeats of each block.
+  std::vector<uint16_t> repeatsIn(check.BlockCount());
+  bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t i) {
+    if (!records[i].IsDuplicate()) {
+      check.results[i] = checkRecord(i);
+      return true;
+    }
+    ++repeatsIn[i / ListCheck::kBlockSize];
+    return false;
+  });
+  std::vector<uint32_t> withRepeats;
+  std::vector<uint32_t> withFirsts;
+  size_t repeats = 0;
+  for (size_t block = 0; block < repeatsIn.size(); ++block) {
+    repeats += repeatsIn[block];
+    if (repeatsIn[block] > 0) withRepeats.push_back(static_cast<uint32_t>(block));
+    if (repeatsIn[block] < check.BlockSize(block))
+      withFirsts.push_back(static_cast<uint32_t>(block));
   }
-  return results;
+  if (done && repeats > 0) {
+    // The table holds the smaller side: the first records' results, or the
+    // keys the repeats share, filled in from the first records then.
+    const size_t firsts = records.size() - repeats;
+    RepeatedResults table(std::min(firsts, repeats));
+    if (firsts <= repeats) {
+      done = check.Run(withFirsts, ListCheck::kInOrder, [&](size_t i) {
+        if (!records[i].IsDuplicate()) table.Put(KeyHash(records[i]), check.results[i]);
+        return false;
+      });
+    } else {
+      done = check.Run(withRepeats, ListCheck::kInOrder, [&](size_t i) {
+        if (records[i].IsDuplicate()) table.Expect(KeyHash(records[i]));
+        return false;
+      });
+      done = done && check.Run(withFirsts, ListCheck::kInOrder, [&](size_t i) {
+        if (!records[i].IsDuplicate()) table.Fill(KeyHash(records[i]), check.results[i]);
+        return false;
+      });
+    }
+    // The records are read in order, their slots in the table ahead.
+    constexpr size_t kAhead = 8;
+    done = done && check.Run(withRepeats, ListCheck::kParallel, [&](size_t i) {
+      if (i + kAhead < records.size()) table.Prefetch(KeyHash(records[i + kAhead]));
+      if (!records[i].IsDuplicate()) return false;
+      const std::optional<ValidatorOfflineResult> repeated = table.Find(KeyHash(records[i]));
+      check.results[i] = repeated.has_value() ? *repeated : checkRecord(i);
+      return true;
+    });
+  }
+  if (!done || !check.Tell()) return std::nullopt;
+  return std::move(check.results);
 }
 
 std::string UnavailableReason() {

@@ -5,6 +5,10 @@
 // line type and the region it belongs to; and, on demand, the five result
 // texts a saved view shows for a valid number.
 //
+// The check itself runs on the matcher of ValidatorNumberMatcher, which
+// answers as the library does for the forms real lists hold; the library
+// checks every other number, and builds the texts.
+//
 // A list keeps one compact ValidatorOfflineResult per record; the texts are
 // built again from the record's number and country code when a row or a view
 // asks for them, so a million checked records cost four bytes each.
@@ -27,6 +31,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "ValidatorPhoneNumber.h"
 
 // The outcome of the offline check of one number; a value of four bytes.
 struct ValidatorOfflineResult {
@@ -96,6 +102,16 @@ ValidatorOfflineResult Check(std::string_view number, std::string_view countryCo
 std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
                                                             const Progress& progress = {},
                                                             unsigned threadCount = 0);
+
+// Checks the records of a list as CheckAll checks numbers, with each
+// record's number and country code; the records must not change meanwhile.
+// A DUPLICATE record repeats the entry (number, country code and locale) of
+// an earlier record with the same duplicate key, so it takes that record's
+// result instead of being checked again: a list of many repeats costs about
+// as much as its distinct entries. progress counts every record.
+std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
+    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress = {},
+    unsigned threadCount = 0);
 
 // "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
 std::string_view LineTypeName(ValidatorOfflineResult::LineType type);

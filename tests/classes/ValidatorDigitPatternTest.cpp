@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
 
+#include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,40 @@ std::optional<ValidatorDigitAutomaton> AutomatonOf(const ValidatorDigitPattern& 
   return ValidatorDigitAutomaton::Build(patterns, 20000);
 }
 
+// The regular expressions the phone-number library uses: ICU's.
+class IcuPattern {
+ public:
+  explicit IcuPattern(const std::string& text) {
+    UParseError where;
+    pattern.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(text), 0, where, status));
+  }
+  bool Compiled() const { return U_SUCCESS(status) && pattern != nullptr; }
+
+  // Sets match to the first match at the start of digits, as MatchPrefix.
+  bool LookingAt(const std::string& digits, ValidatorDigitPattern::PrefixMatch& match) {
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(digits);
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    if (!matcher->lookingAt(status)) return false;
+    match.length = static_cast<size_t>(matcher->end(status));
+    for (int32_t group = 1; group <= matcher->groupCount(); ++group) {
+      match.groups[static_cast<size_t>(group)] = {matcher->start(group, status),
+                                                  matcher->end(group, status)};
+    }
+    return true;
+  }
+  bool Matches(const std::string& digits) {
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(digits);
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    return matcher->matches(status);
+  }
+
+ private:
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexPattern> pattern;
+};
+
 // A random pattern of the constructs the class knows. Quantifiers go on
-// what cannot match nothing, as Parse asks, and capturing groups stay out of
-// repeats (where the standard library's engine resets them on each round,
-// unlike the phone-number library's).
+// what cannot match nothing, as Parse asks.
 class RandomPattern {
  public:
   explicit RandomPattern(uint32_t seed) : random(seed) {}
@@ -56,7 +88,7 @@ class RandomPattern {
     Part sequence{"", true};
     for (size_t items = 1 + Below(3); items > 0; --items) {
       const bool repeated = Below(3) == 0;
-      Part item = Atom(depth, mayCapture && !repeated);
+      Part item = Atom(depth, mayCapture);
       if (repeated && !item.canMatchNothing) {
         static const char* const kQuantifiers[] = {"?", "{2}", "{1,3}", "{0,2}", "{2,4}"};
         const char* quantifier = kQuantifiers[Below(std::size(kQuantifiers))];
@@ -204,9 +236,9 @@ TEST(ValidatorDigitPatternTest, AutomatonRefusesEndAnchorsAndTooManyStates) {
   EXPECT_TRUE(ValidatorDigitAutomaton::Build(bigOne, 1000).has_value());
 }
 
-// Random patterns and texts against the standard library's backtracking
-// engine, which finds the same first match as the phone-number library's.
-TEST(ValidatorDigitPatternTest, AgreesWithABacktrackingEngine) {
+// Random patterns and texts against the regular expressions of the
+// phone-number library.
+TEST(ValidatorDigitPatternTest, AgreesWithTheLibrarysEngine) {
   constexpr int kRounds = 300;
   RandomPattern patterns(5);
   std::mt19937 random(9);
@@ -216,34 +248,33 @@ TEST(ValidatorDigitPatternTest, AgreesWithABacktrackingEngine) {
     SCOPED_TRACE(text);
     const std::optional<ValidatorDigitPattern> pattern = Parsed(text);
     ASSERT_TRUE(pattern.has_value());
+    IcuPattern reference(text);
+    ASSERT_TRUE(reference.Compiled());
     const std::optional<ValidatorDigitAutomaton> automaton = AutomatonOf(*pattern);
     automata += automaton.has_value();
-    const std::regex reference(text, std::regex::ECMAScript);
     for (int sample = 0; sample < 40; ++sample) {
       std::string digits;
       for (size_t size = random() % 9; size > 0; --size) {
         digits += static_cast<char>('0' + random() % 3);
       }
       SCOPED_TRACE(digits);
-      std::smatch expected;
-      const bool found =
-          std::regex_search(digits, expected, reference, std::regex_constants::match_continuous);
+      ValidatorDigitPattern::PrefixMatch expected;
+      const bool found = reference.LookingAt(digits, expected);
       const std::optional<ValidatorDigitPattern::PrefixMatch> match = pattern->MatchPrefix(digits);
       ASSERT_EQ(found, match.has_value());
       if (found) {
-        EXPECT_EQ(static_cast<size_t>(expected.length(0)), match->length);
+        EXPECT_EQ(expected.length, match->length);
         for (size_t group = 1; group <= pattern->GroupCount(); ++group) {
-          const int begin =
-              expected[group].matched ? static_cast<int>(expected.position(group)) : -1;
-          EXPECT_EQ(begin, match->groups[group].begin) << "group " << group;
+          EXPECT_EQ(expected.groups[group].begin, match->groups[group].begin) << "group " << group;
+          EXPECT_EQ(expected.groups[group].end, match->groups[group].end) << "group " << group;
         }
       }
       if (!automaton.has_value()) continue;
       const ValidatorDigitAutomaton::Matches matches = automaton->Run(digits);
-      EXPECT_EQ(std::regex_match(digits, reference), matches.whole == 1);
+      EXPECT_EQ(reference.Matches(digits), matches.whole == 1);
       bool somePrefix = false;
       for (size_t size = 0; size <= digits.size() && !somePrefix; ++size) {
-        somePrefix = std::regex_match(digits.substr(0, size), reference);
+        somePrefix = reference.Matches(digits.substr(0, size));
       }
       EXPECT_EQ(somePrefix, matches.prefix == 1);
     }

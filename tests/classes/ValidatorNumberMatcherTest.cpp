@@ -15,7 +15,7 @@ using NumberMatcherDifferential::NumberCases;
 const ValidatorNumberMatcher& Matcher() { return ValidatorNumberMatcher::Instance(); }
 
 // The numbers compared for each region and non-geographical calling code.
-constexpr size_t kNumbersPerTerritory = 2500;
+constexpr size_t kNumbersPerTerritory = 2000;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "Latch.h"
 #include "RefusedThreads.h"
 #include "ValidatorOfflineCheck.h"
+#include "ValidatorPhoneNumber.h"
 
 namespace {
 
@@ -172,6 +174,49 @@ Entries MakeEntries(size_t count) {
     entries.emplace_back(number, kCountryCodes[below(std::size(kCountryCodes))]);
   }
   return entries;
+}
+
+using Records = std::vector<ValidatorPhoneNumber>;
+
+// The records of a list of the entries: every repeat of an earlier entry is
+// a DUPLICATE, as reading a list marks it.
+Records RecordsOf(const Entries& entries) {
+  Records records(entries.size());
+  std::set<ValidatorPhoneNumber::Key> seen;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    records[i].Init("", entries[i].first, entries[i].second, "");
+    if (!seen.insert(records[i].key).second) {
+      records[i].status = ValidatorPhoneNumber::kStatusDuplicate;
+    }
+  }
+  return records;
+}
+
+// What checking every record itself gives.
+std::vector<ValidatorOfflineResult> EachChecked(const Records& records) {
+  std::vector<ValidatorOfflineResult> results;
+  for (const ValidatorPhoneNumber& record : records) {
+    results.push_back(ValidatorOfflineCheck::Check(record.Number(), record.CountryCode()));
+  }
+  return results;
+}
+
+// count entries that repeat `distinct` entries of MakeEntries over and over.
+Entries Repeating(size_t distinct, size_t count) {
+  const Entries originals = MakeEntries(distinct);
+  Entries entries;
+  for (size_t i = 0; i < count; ++i) entries.push_back(originals[(i * 7919) % distinct]);
+  return entries;
+}
+
+// The two ways repeats find their first record: lists with fewer repeats
+// than first records, and lists with more.
+struct RepeatsCase {
+  const char* name;
+  Entries entries;
+};
+std::vector<RepeatsCase> RepeatsCases() {
+  return {{"few repeats", MakeEntries(5000)}, {"many repeats", Repeating(300, 5000)}};
 }
 
 }  // namespace
@@ -441,4 +486,85 @@ TEST(ValidatorOfflineCheckTest, TextsOfAValidNumberNeedTheModule) {
 TEST(ValidatorOfflineCheckTest, LibraryVersionIsTheUpstreamOne) {
   EXPECT_THAT(std::string(ValidatorOfflineCheck::LibraryVersion()),
               testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
+}
+
+TEST(ValidatorOfflineCheckTest, RecordsGetTheResultsOfTheirNumbers) {
+  for (const RepeatsCase& c : RepeatsCases()) {
+    SCOPED_TRACE(c.name);
+    const Records records = RecordsOf(c.entries);
+    const std::vector<ValidatorOfflineResult> expected = EachChecked(records);
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(threads);
+      std::pair<size_t, size_t> lastCall;
+      const auto results = ValidatorOfflineCheck::CheckRecords(
+          records,
+          [&lastCall](size_t checked, size_t total) {
+            lastCall = {checked, total};
+            return true;
+          },
+          threads);
+      ASSERT_TRUE(results.has_value());
+      EXPECT_TRUE(expected == *results);
+      EXPECT_EQ(std::make_pair(records.size(), records.size()), lastCall);
+    }
+  }
+}
+
+// A repeat is not checked again: marked as the repeat of a valid number, a
+// record shows that number's result whatever its own text.
+TEST(ValidatorOfflineCheckTest, ARepeatTakesTheResultOfTheRecordItRepeats) {
+  for (RepeatsCase& c : RepeatsCases()) {
+    SCOPED_TRACE(c.name);
+    c.entries.insert(c.entries.begin(), {"030 1234567", "DE"});
+    c.entries.push_back({"12", "DE"});
+    Records records = RecordsOf(c.entries);
+    records.back().key = records.front().key;
+    records.back().status = ValidatorPhoneNumber::kStatusDuplicate;
+    const auto results = ValidatorOfflineCheck::CheckRecords(records);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_TRUE(results->front().IsValid());
+    EXPECT_EQ(results->front(), results->back());
+  }
+}
+
+// Two first records whose keys begin alike leave their repeats to be
+// checked themselves, and so does a repeat without a first record, which
+// lists never have.
+TEST(ValidatorOfflineCheckTest, RepeatsOfUnclearFirstRecordsAreChecked) {
+  for (RepeatsCase& c : RepeatsCases()) {
+    SCOPED_TRACE(c.name);
+    const Entries extra = {{"030 1234567", "DE"},
+                           {"12", "DE"},
+                           {"030 1234567", "DE"},
+                           {"12", "DE"},
+                           {"0151 23456789", "DE"}};
+    Records records = RecordsOf(c.entries);
+    Records added = RecordsOf(extra);
+    added[1].key = added[0].key;
+    added[1].key.back() ^= 1;  // the same first eight bytes, another entry
+    added[3].key = added[1].key;
+    added[4].status = ValidatorPhoneNumber::kStatusDuplicate;  // repeats nothing
+    records.insert(records.end(), added.begin(), added.end());
+    const auto results = ValidatorOfflineCheck::CheckRecords(records);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_TRUE(EachChecked(records) == *results);
+    const size_t first = records.size() - added.size();
+    EXPECT_TRUE((*results)[first + 2].IsValid());
+    EXPECT_FALSE((*results)[first + 3].IsValid());
+    EXPECT_TRUE((*results)[first + 4].IsValid());
+  }
+}
+
+TEST(ValidatorOfflineCheckTest, CancelledRecordsAnswerNothing) {
+  for (const RepeatsCase& c : RepeatsCases()) {
+    SCOPED_TRACE(c.name);
+    const Records records = RecordsOf(c.entries);
+    size_t calls = 0;
+    EXPECT_FALSE(ValidatorOfflineCheck::CheckRecords(records, [&calls](size_t, size_t) {
+      ++calls;
+      return false;
+    }));
+    EXPECT_EQ(1u, calls);
+  }
+  EXPECT_TRUE(ValidatorOfflineCheck::CheckRecords({}).value().empty());
 }

@@ -44,12 +44,11 @@ inline ValidatorNumberMatch LibraryAnswer(std::string_view number, std::string_v
   answer.nationalNumberSize =
       static_cast<uint8_t>(std::min(national.size(), answer.nationalNumber.size()));
   std::copy_n(national.begin(), answer.nationalNumberSize, answer.nationalNumber.begin());
+  if (!Util().IsValidNumber(parsed)) return answer;
   answer.lineType = static_cast<ValidatorOfflineResult::LineType>(Util().GetNumberType(parsed));
   std::string regionCode;
   Util().GetRegionCodeForNumber(parsed, &regionCode);
-  if (Util().IsValidNumber(parsed) && regionCode.size() == 2) {
-    answer.region = {regionCode[0], regionCode[1]};
-  }
+  if (regionCode.size() == 2) answer.region = {regionCode[0], regionCode[1]};
   return answer;
 }
 

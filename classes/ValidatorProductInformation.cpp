@@ -5,6 +5,7 @@
 #include "FWStringUtils.h"
 #include "FWURL.h"
 #include "FWVersion.h"
+#include "ValidatorOfflineCheck.h"
 
 namespace {
 
@@ -32,4 +33,11 @@ void AddProductInformation(FWVersion& version) {
       webSite + "/download/index.html?ref=" + FWURL::EncodeComponent(reference);
   version.Value("UpdateURL") = TARNWICK_UPDATE_URL;
   version.Value("CompanyHTML") = version.Expand(kCompanyTemplate);
+}
+
+std::string VersionLines() {
+  const FWVersion& version = FWVersion::Instance();
+  return version.Lookup("ProductName").second + ' ' + version.Lookup("FileVersion").second +
+         "\nlibphonenumber " + std::string(ValidatorOfflineCheck::LibraryVersion()) +
+         " (offline check)\n";
 }

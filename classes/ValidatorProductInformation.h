@@ -8,8 +8,14 @@
 // Register the hook once at start-up, before the product information is
 // first used:  FWVersion::SetProductHook(&AddProductInformation);
 
+#include <string>
+
 class FWVersion;
 
 // Adds HomePageURL, SupportURL, DownloadURL, UpdateURL and CompanyHTML to
 // version, which is being built and already holds the version data.
 void AddProductInformation(FWVersion& version);
+
+// What --version prints: the product's name and file version, then the
+// versions of the libraries its results depend on, one per line.
+std::string VersionLines();

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "FWFile.h"
-#include "FWVersion.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorListModel.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorProductInformation.h"
 #include "ValidatorViews.h"
 
 namespace {
@@ -239,10 +239,7 @@ int RunTarnwickCli(const std::vector<std::string>& arguments, std::istream& in, 
     return kCliSuccess;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
-    const FWVersion& version = FWVersion::Instance();
-    out << version.Lookup("ProductName").second << ' ' << version.Lookup("FileVersion").second
-        << '\n'
-        << "libphonenumber " << ValidatorOfflineCheck::LibraryVersion() << " (offline check)\n";
+    out << VersionLines();
     return kCliSuccess;
   }
   try {

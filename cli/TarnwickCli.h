@@ -9,7 +9,8 @@
 
 // Exit statuses.
 constexpr int kCliSuccess = 0;
-constexpr int kCliFileError = 1;  // LIST unreadable or OUT unwritable
+// LIST unreadable, OUT unwritable, or the offline check cannot run here.
+constexpr int kCliFileError = 1;
 constexpr int kCliUsageError = 2;
 
 // arguments excludes the program name; in is the standard input, read for the

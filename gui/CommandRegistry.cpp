@@ -19,30 +19,32 @@ CommandRegistry BuildRegistry() {
   registry.AddCommand(kCommandCheckForUpdates,
                       {"CheckForUpdates", "&Check For Updates", "Check for updates",
                        "Check for updates", "", wxITEM_NORMAL});
-  registry.AddCommand(kCommandLoadList, {"LoadList", "&Check List...", "Check List",
-                                         "Load and check phone number list", "", wxITEM_NORMAL});
-  registry.AddCommand(kCommandCheckOffline,
-                      {"CheckOffline", "Check Numbers &Offline", "Check Numbers Offline",
-                       "Check the phone numbers on this computer before online validation", "",
-                       wxITEM_NORMAL});
+  registry.AddCommand(kCommandLoadList,
+                      {"LoadList", "&Check List...", "Check List",
+                       "Load and check phone number list", "Ctrl+O", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandCheckOffline,
+      {"CheckOffline", "Check Numbers &Offline", "Check Numbers Offline",
+       "Check the phone numbers on this computer before online validation", "", wxITEM_NORMAL});
   registry.AddCommand(kCommandSaveList,
                       {"SaveList", "&Save View As List...", "Save View As List",
-                       "Save selection to a new phone number list", "", wxITEM_NORMAL});
+                       "Save selection to a new phone number list", "Ctrl+S", wxITEM_NORMAL});
   registry.AddCommand(kCommandUploadPage,
                       {"UploadPage", "Go To List &Upload", "Go To List Upload Page",
                        "Open list upload page in web browser", "", wxITEM_NORMAL});
   registry.AddCommand(kCommandShowAll, {"ShowAll", "Show &All", "Show all phone numbers",
                                         "Show complete phone number list", "", wxITEM_RADIO});
-  registry.AddCommand(kCommandShowBads,
-                      {"ShowBads", "Show &Bad Numbers", "Show bad phone numbers",
-                       "Show bad phone numbers only", "", wxITEM_RADIO});
+  registry.AddCommand(kCommandShowBads, {"ShowBads", "Show &Bad Numbers", "Show bad phone numbers",
+                                         "Show bad phone numbers only", "", wxITEM_RADIO});
   registry.AddCommand(kCommandShowDuplicates,
                       {"ShowDuplicates", "Show &Duplicates", "Show duplicate phone numbers",
                        "Show duplicate phone numbers only", "", wxITEM_RADIO});
   registry.AddCommand(kCommandShowNeedValidate,
                       {"ShowNeedValidate", "Show Need &Validate", "Show validate phone numbers",
-                       "Show only phone numbers that require online validation", "",
-                       wxITEM_RADIO});
+                       "Show only phone numbers that require online validation", "", wxITEM_RADIO});
+  registry.AddCommand(kCommandListInfo,
+                      {"ListInfo", "List &Information", "List Information",
+                       "Show the statistics of the loaded list", "Ctrl+I", wxITEM_NORMAL});
   return registry;
 }
 

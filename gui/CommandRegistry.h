@@ -31,6 +31,8 @@ enum CommandId : int {
   kMenuView = 6009,
   kMenuHelp = 6010,
   kCommandCheckOffline = 6011,
+  kCommandListInfo = 6012,
+  kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
 };
 
 struct CommandInfo {
@@ -49,7 +51,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's eleven commands and three menus.
+  // The registry with the program's twelve commands and three menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

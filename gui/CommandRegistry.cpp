@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/translation.h>
 
 #include "FWException.h"
 #include "wxGUIApplication.h"
@@ -10,41 +11,54 @@ namespace {
 
 CommandRegistry BuildRegistry() {
   CommandRegistry registry;
-  registry.AddMenu(kMenuFile, "FileMenu", "&File");
-  registry.AddMenu(kMenuView, "ViewMenu", "&View");
-  registry.AddMenu(kMenuHelp, "HelpMenu", "&Help");
-  registry.AddCommand(kCommandExit, {"Exit", "E&xit", "Exit", "Exit", "Alt-X", wxITEM_NORMAL});
-  registry.AddCommand(kCommandAbout, {"About", "&About...", "Show about dialog",
-                                      "Show about dialog", "", wxITEM_NORMAL});
-  registry.AddCommand(kCommandCheckForUpdates,
-                      {"CheckForUpdates", "&Check For Updates", "Check for updates",
-                       "Check for updates", "", wxITEM_NORMAL});
+  registry.AddMenu(kMenuFile, "FileMenu", wxTRANSLATE("&File"));
+  registry.AddMenu(kMenuView, "ViewMenu", wxTRANSLATE("&View"));
+  registry.AddMenu(kMenuHelp, "HelpMenu", wxTRANSLATE("&Help"));
+  registry.AddCommand(kCommandExit, {"Exit", wxTRANSLATE("E&xit"), wxTRANSLATE("Exit"),
+                                     wxTRANSLATE("Exit"), "Alt-X", wxITEM_NORMAL});
+  registry.AddCommand(kCommandAbout,
+                      {"About", wxTRANSLATE("&About..."), wxTRANSLATE("Show about dialog"),
+                       wxTRANSLATE("Show about dialog"), "", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandCheckForUpdates,
+      {"CheckForUpdates", wxTRANSLATE("&Check For Updates"), wxTRANSLATE("Check for updates"),
+       wxTRANSLATE("Check for updates"), "", wxITEM_NORMAL});
   registry.AddCommand(kCommandLoadList,
-                      {"LoadList", "&Check List...", "Check List",
-                       "Load and check phone number list", "Ctrl+O", wxITEM_NORMAL});
+                      {"LoadList", wxTRANSLATE("&Check List..."), wxTRANSLATE("Check List"),
+                       wxTRANSLATE("Load and check phone number list"), "Ctrl+O", wxITEM_NORMAL});
   registry.AddCommand(
       kCommandCheckOffline,
-      {"CheckOffline", "Check Numbers &Offline", "Check Numbers Offline",
-       "Check the phone numbers on this computer before online validation", "", wxITEM_NORMAL});
-  registry.AddCommand(kCommandSaveList,
-                      {"SaveList", "&Save View As List...", "Save View As List",
-                       "Save selection to a new phone number list", "Ctrl+S", wxITEM_NORMAL});
-  registry.AddCommand(kCommandUploadPage,
-                      {"UploadPage", "Go To List &Upload", "Go To List Upload Page",
-                       "Open list upload page in web browser", "", wxITEM_NORMAL});
-  registry.AddCommand(kCommandShowAll, {"ShowAll", "Show &All", "Show all phone numbers",
-                                        "Show complete phone number list", "", wxITEM_RADIO});
-  registry.AddCommand(kCommandShowBads, {"ShowBads", "Show &Bad Numbers", "Show bad phone numbers",
-                                         "Show bad phone numbers only", "", wxITEM_RADIO});
+      {"CheckOffline", wxTRANSLATE("Check Numbers &Offline"), wxTRANSLATE("Check Numbers Offline"),
+       wxTRANSLATE("Check the phone numbers on this computer before online validation"), "",
+       wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandSaveList,
+      {"SaveList", wxTRANSLATE("&Save View As List..."), wxTRANSLATE("Save View As List"),
+       wxTRANSLATE("Save selection to a new phone number list"), "Ctrl+S", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandUploadPage,
+      {"UploadPage", wxTRANSLATE("Go To List &Upload"), wxTRANSLATE("Go To List Upload Page"),
+       wxTRANSLATE("Open list upload page in web browser"), "", wxITEM_NORMAL});
+  registry.AddCommand(kCommandShowAll,
+                      {"ShowAll", wxTRANSLATE("Show &All"), wxTRANSLATE("Show all phone numbers"),
+                       wxTRANSLATE("Show complete phone number list"), "", wxITEM_RADIO});
+  registry.AddCommand(
+      kCommandShowBads,
+      {"ShowBads", wxTRANSLATE("Show &Bad Numbers"), wxTRANSLATE("Show bad phone numbers"),
+       wxTRANSLATE("Show bad phone numbers only"), "", wxITEM_RADIO});
   registry.AddCommand(kCommandShowDuplicates,
-                      {"ShowDuplicates", "Show &Duplicates", "Show duplicate phone numbers",
-                       "Show duplicate phone numbers only", "", wxITEM_RADIO});
-  registry.AddCommand(kCommandShowNeedValidate,
-                      {"ShowNeedValidate", "Show Need &Validate", "Show validate phone numbers",
-                       "Show only phone numbers that require online validation", "", wxITEM_RADIO});
-  registry.AddCommand(kCommandListInfo,
-                      {"ListInfo", "List &Information", "List Information",
-                       "Show the statistics of the loaded list", "Ctrl+I", wxITEM_NORMAL});
+                      {"ShowDuplicates", wxTRANSLATE("Show &Duplicates"),
+                       wxTRANSLATE("Show duplicate phone numbers"),
+                       wxTRANSLATE("Show duplicate phone numbers only"), "", wxITEM_RADIO});
+  registry.AddCommand(
+      kCommandShowNeedValidate,
+      {"ShowNeedValidate", wxTRANSLATE("Show Need &Validate"),
+       wxTRANSLATE("Show validate phone numbers"),
+       wxTRANSLATE("Show only phone numbers that require online validation"), "", wxITEM_RADIO});
+  registry.AddCommand(
+      kCommandListInfo,
+      {"ListInfo", wxTRANSLATE("List &Information"), wxTRANSLATE("List Information"),
+       wxTRANSLATE("Show the statistics of the loaded list"), "Ctrl+I", wxITEM_NORMAL});
   return registry;
 }
 
@@ -67,11 +81,15 @@ const MenuInfo& CommandRegistry::Menu(int id) const {
   return found->second;
 }
 
+wxString CommandRegistry::Label(int id) const { return wxGetTranslation(Command(id).label); }
+
+wxString CommandRegistry::MenuTitle(int id) const { return wxGetTranslation(Menu(id).title); }
+
 void CommandRegistry::AppendMenuItem(wxMenu* menu, int id, const wxSize& pictureSize) const {
   const CommandInfo& info = Command(id);
-  wxString text = info.label;
+  wxString text = Label(id);
   if (!info.accelerator.empty()) text += "\t" + info.accelerator;
-  auto* item = new wxMenuItem(menu, id, text, info.longHelp, info.kind);
+  auto* item = new wxMenuItem(menu, id, text, wxGetTranslation(info.longHelp), info.kind);
   // GTK draws pictures on plain items only, not on radio or check items.
   const std::string name = ToUtf8(info.name);
   if (info.kind == wxITEM_NORMAL && HasImage(ImageKey(name, pictureSize))) {
@@ -83,6 +101,6 @@ void CommandRegistry::AppendMenuItem(wxMenu* menu, int id, const wxSize& picture
 void CommandRegistry::AddTool(wxToolBar* toolbar, int id, const wxSize& pictureSize) const {
   const CommandInfo& info = Command(id);
   const std::string name = ToUtf8(info.name);
-  toolbar->AddTool(id, info.label, GetBitmap(name, pictureSize), GetGreyBitmap(name, pictureSize),
-                   info.kind, info.shortHelp, info.longHelp);
+  toolbar->AddTool(id, Label(id), GetBitmap(name, pictureSize), GetGreyBitmap(name, pictureSize),
+                   info.kind, wxGetTranslation(info.shortHelp), wxGetTranslation(info.longHelp));
 }

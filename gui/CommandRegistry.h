@@ -1,7 +1,9 @@
 #pragma once
 // CommandRegistry: the main window's commands, each with its texts, its
 // picture name and its kind of menu item, defined once so that the menu bar
-// and the toolbar are built from the same data.
+// and the toolbar are built from the same data. The texts are kept in
+// English, the language of the code; the menus, the tools and the titles are
+// given them in the user's language.
 //
 // Filled before the program's main code runs and never changed afterwards;
 // read on the GUI thread.
@@ -40,7 +42,7 @@ struct CommandInfo {
   wxString label;        // menu label with its mnemonic
   wxString shortHelp;    // the tool's tooltip
   wxString longHelp;     // the status bar's help text
-  wxString accelerator;  // appended to the menu label after a tab; may be empty
+  wxString accelerator;  // appended to the menu label after a tab, untranslated; may be empty
   wxItemKind kind = wxITEM_NORMAL;
 };
 
@@ -60,6 +62,10 @@ class CommandRegistry {
   // The command's entry; FWEInternal for an unknown id.
   const CommandInfo& Command(int id) const;
   const MenuInfo& Menu(int id) const;
+  // The command's label and the menu's title in the user's language, with
+  // their mnemonics.
+  wxString Label(int id) const;
+  wxString MenuTitle(int id) const;
 
   // Appends the command's item to menu, with its picture at pictureSize when
   // the image registry has one.

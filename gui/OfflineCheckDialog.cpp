@@ -7,8 +7,11 @@
 #include "FWException.h"
 #include "wxGUIApplication.h"
 
-std::string OfflineCheckProgressText(size_t checked, size_t total) {
-  return "Checking " + std::to_string(checked) + " of " + std::to_string(total) + " numbers...";
+wxString OfflineCheckProgressText(size_t checked, size_t total) {
+  // TRANSLATORS: the progress of the offline check: "Checking 12 of 300 numbers...".
+  return wxString::Format(
+      wxPLURAL("Checking %s of %s number...", "Checking %s of %s numbers...", total),
+      GroupedDigits(checked), GroupedDigits(total));
 }
 
 // ---- OfflineCheckThread ----
@@ -41,7 +44,7 @@ wxEND_EVENT_TABLE()
 
 OfflineCheckDialog::OfflineCheckDialog(wxWindow* parent, const ValidatorListModel& model,
                                        Finished finished)
-    : wxProgressTextDialog(parent, wxID_ANY, "Check Numbers Offline", wxDefaultPosition,
+    : wxProgressTextDialog(parent, wxID_ANY, _("Check Numbers Offline"), wxDefaultPosition,
                            wxDefaultSize, wxCAPTION),
       finished(std::move(finished)),
       thread(model) {
@@ -61,8 +64,9 @@ void OfflineCheckDialog::Start() {
   } catch (const FWException& failure) {
     // No worker will end the check: the dialog ends here.
     Hide();
-    ShowMessage("The offline check could not be started:\n" + failure.GetMessage(),
-                wxOK | wxICON_ERROR, GetParent());
+    ShowMessage(
+        _("The offline check could not be started:") + "\n" + FromUtf8(failure.GetMessage()),
+        wxOK | wxICON_ERROR, GetParent());
     Destroy();
   }
 }
@@ -118,8 +122,8 @@ void OfflineCheckDialog::Finish() {
   std::optional<std::vector<ValidatorOfflineResult>> results = thread.TakeResults();
   Hide();
   if (thread.GetExitCode() == -1) {
-    ShowMessage("Check Numbers Offline:\n" + thread.GetError().GetMessage(), wxOK | wxICON_ERROR,
-                GetParent());
+    ShowMessage(_("Check Numbers Offline:") + "\n" + FromUtf8(thread.GetError().GetMessage()),
+                wxOK | wxICON_ERROR, GetParent());
   } else if (results.has_value()) {
     finished(std::move(*results));
   }

@@ -27,8 +27,9 @@
 
 class wxGauge;
 
-// "Checking 12 of 300 numbers...".
-std::string OfflineCheckProgressText(size_t checked, size_t total);
+// "Checking 12 of 300 numbers...", the figures grouped as the user's locale
+// groups digits.
+wxString OfflineCheckProgressText(size_t checked, size_t total);
 
 class OfflineCheckThread : public FWThread {
  public:

@@ -197,8 +197,8 @@ void ValidatorGrid::MoveToColumn(int column) {
 
 void ValidatorGrid::ShowContextMenu(const wxPoint& position) {
   wxMenu menu;
-  menu.Append(wxID_COPY, "&Copy\tCtrl+C");
-  menu.Append(wxID_SELECTALL, "Select &All\tCtrl+A");
+  menu.Append(wxID_COPY, _("&Copy") + "\tCtrl+C");
+  menu.Append(wxID_SELECTALL, _("Select &All") + "\tCtrl+A");
   PopupMenu(&menu, position);
 }
 

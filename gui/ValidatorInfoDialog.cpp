@@ -21,7 +21,7 @@ ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const 
   text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { LineUpValues(); });
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-  auto* close = new wxButton(this, wxID_OK, "Close", wxDefaultPosition, wxDefaultSize, 0,
+  auto* close = new wxButton(this, wxID_OK, _("Close"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "button");
   buttonRow->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   // Enter closes the dialog, as the only button promises.

@@ -5,13 +5,18 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
+#include <wx/translation.h>
+#include <wx/uilocale.h>
 
+#include <clocale>
 #include <exception>
 #include <map>
 
 #include "FWDynamicInfo.h"
 #include "FWEncoders.h"
 #include "FWException.h"
+#include "FWFile.h"
+#include "FWPlatform.h"
 #include "FWStringUtils.h"
 
 namespace {
@@ -49,6 +54,9 @@ wxGUIApplication* wxGUIApplication::Get() {
 
 bool wxGUIApplication::OnInit() {
   wxImage::AddHandler(new wxPNGHandler);
+  const std::string executableFolder =
+      FWFile::DirectoryPart(FWPlatform::ExecutablePath(), FWFile::Separator);
+  UseUserLanguage({executableFolder + "locale"});
   try {
     mainWindow = CreateMainWindow();
   } catch (...) {
@@ -73,9 +81,10 @@ bool wxGUIApplication::OnExceptionInMainLoop() {
   try {
     throw;
   } catch (const FWException& e) {
-    const std::string text =
-        "An unexpected error has occured, and it may be unsafe to continue:\n" + e.GetMessage() +
-        "\n\nPress 'OK' to ignore the error and continue, 'Cancel' to exit.";
+    const wxString text = wxString::Format(
+        _("An unexpected error has occured, and it may be unsafe to continue:\n%s\n\n"
+          "Press 'OK' to ignore the error and continue, 'Cancel' to exit."),
+        FromUtf8(e.GetMessage()));
     return ShowMessage(text, wxOK | wxCANCEL | wxICON_ERROR, nullptr) == wxOK;
   }
 }
@@ -120,12 +129,42 @@ wxColour AppLinkColour() {
   return app != nullptr ? app->GetLinkColour() : wxColour();
 }
 
+void UseUserLanguage(const std::vector<std::string>& catalogFolders) {
+  wxUILocale::UseDefault();
+  for (const int category : {LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY}) {
+    std::setlocale(category, "C");
+  }
+  for (const std::string& folder : catalogFolders) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(FromUtf8(folder));
+  }
+  auto* translations = new wxTranslations;
+  wxTranslations::Set(translations);  // owns it
+  const wxString catalog =
+      FromUtf8(FWStringUtils::ToLower(FWRuntimeInfo::Instance().Lookup("FileName").second));
+  translations->SetLanguage(translations->GetBestTranslation(catalog, wxLANGUAGE_ENGLISH_US));
+  // Nothing is loaded for English, the language of the texts themselves.
+  translations->AddCatalog(catalog, wxLANGUAGE_ENGLISH_US);
+  if (translations->IsLoaded(catalog)) translations->AddStdCatalog();
+}
+
+wxString GroupedDigits(uint64_t value) {
+  wxString separator = wxUILocale::GetCurrent().GetInfo(wxLOCALE_THOUSANDS_SEP);
+  if (separator.empty()) separator = ",";
+  wxString digits = wxString::Format("%llu", static_cast<unsigned long long>(value));
+  for (size_t at = digits.length(); at > 3; at -= 3) digits.insert(at - 3, separator);
+  return digits;
+}
+
 wxString MessageCaption() {
   return FromUtf8(FWRuntimeInfo::Instance().Lookup("ProductName").second);
 }
 
 int ShowMessage(const std::string& text, long style, wxWindow* parent) {
-  return wxMessageBox(FromUtf8(text), MessageCaption(), style, parent);
+  return ShowMessage(FromUtf8(text), style, parent);
+}
+
+int ShowMessage(const wxString& text, long style, wxWindow* parent) {
+  return wxMessageBox(text, MessageCaption(), style, parent);
 }
 
 void ShowException(const FWException& exception) {

@@ -8,7 +8,8 @@
 // It also holds what the windows of a program share: the five fonts, the link
 // colour, and the process-wide image registry of Base64 PNG pictures
 // (AddImage, GetBitmap, ...). Message boxes go through ShowMessage, which
-// captions them with the product name.
+// captions them with the product name. Before the main window is built the
+// windows get the user's language (UseUserLanguage).
 //
 // Thread rules: GUI thread only, like everything in wxWidgets.
 
@@ -19,7 +20,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class FWException;
 
@@ -28,8 +31,10 @@ class wxGUIApplication : public wxApp {
   // The running application object; null outside a wxWidgets program.
   static wxGUIApplication* Get();
 
-  // Registers the PNG handler and calls CreateMainWindow; a failure is shown
-  // in a message box and ends start-up (false).
+  // Registers the PNG handler, chooses the user's language (with the
+  // catalogs of the folder "locale" beside the executable, where the build
+  // puts them, first) and calls CreateMainWindow; a failure is shown in a
+  // message box and ends start-up (false).
   bool OnInit() override;
   // Runs the event loop while there is a main window; an exception escaping
   // it is shown and gives the result 1.
@@ -75,12 +80,35 @@ const wxFont& AppLargeBoldFont();
 const wxFont& AppSmallFont();
 wxColour AppLinkColour();
 
+// Gives the windows the user's language; called once at start-up, before the
+// first window. The toolkit's locale becomes the user's, as the environment
+// names it (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE, as wxWidgets reads
+// them). The program's catalog, named after its file name in lower case
+// ("tarnwick.mo"), is loaded for the language the user prefers most among
+// those it has, with wxWidgets' own catalog (wxstd) in that language; for any
+// other language the windows keep the English texts of the code, wxWidgets'
+// own included. The catalogs are looked for in the folders
+// <folder>/<language>/LC_MESSAGES of catalogFolders first, then where an
+// installed program's are (<prefix>/share/locale).
+//
+// The C library keeps the C locale for all but its messages (LC_MESSAGES,
+// which the toolkit's own dialogs use): what the program reads, writes and
+// formats stays the same in every language.
+void UseUserLanguage(const std::vector<std::string>& catalogFolders);
+
+// value with its digits grouped in threes as the user's locale groups them
+// ("1,234,567" in English, "1.234.567" in German); by "," when the locale
+// has no grouping of its own, as the C locale.
+wxString GroupedDigits(uint64_t value);
+
 // The caption of every message box: the product name.
 wxString MessageCaption();
 // A message box with text (UTF-8), the wxMessageBox style flags and parent,
 // captioned with the product name; answers the button pressed (wxOK, wxCANCEL,
 // wxYES, wxNO).
 int ShowMessage(const std::string& text, long style, wxWindow* parent);
+// The same for a text that is a wxString already, such as a translated one.
+int ShowMessage(const wxString& text, long style, wxWindow* parent);
 // The exception's message with an OK button and the error icon.
 void ShowException(const FWException& exception);
 

@@ -56,17 +56,17 @@ bool wxUpdateCheckDialog::Create() {
   }
   currentDialog = this;
   // Titled like the check's other windows; a caption left empty looks broken.
-  wxDialog::Create(wxTheApp->GetTopWindow(), wxID_ANY, "Check for Updates", wxDefaultPosition,
+  wxDialog::Create(wxTheApp->GetTopWindow(), wxID_ANY, _("Check for Updates"), wxDefaultPosition,
                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog");
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  htmlWindow = new wxBrowserHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
-                                       wxHW_SCROLLBAR_AUTO | wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL,
-                                       "htmlWindow");
+  htmlWindow = new wxBrowserHtmlWindow(
+      this, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
+      wxHW_SCROLLBAR_AUTO | wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL, "htmlWindow");
   sizer->Add(htmlWindow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 0);
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0,
+  auto* ok = new wxButton(this, wxID_OK, _("OK"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "button");
   buttonRow->Add(ok, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
   ok->SetDefault();  // Enter closes the dialog
@@ -93,12 +93,12 @@ void wxUpdateCheckDialog::Start(const std::string& urlSuffix, const std::string&
   }
 
   thread->Run();
-  auto* progress = new wxProgressTextDialog(nullptr, wxID_ANY, "Check for Updates",
-                                            wxDefaultPosition, wxDefaultSize,
-                                            wxDEFAULT_DIALOG_STYLE);
+  auto* progress =
+      new wxProgressTextDialog(nullptr, wxID_ANY, _("Check for Updates"), wxDefaultPosition,
+                               wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
   progress->EnableOthers(false);
   progress->Show(true);
-  progress->Update("Connecting...", 0, true);
+  progress->Update(_("Connecting..."), 0, true);
   waiting = true;
   while (!thread->IsFinished()) {
     if (progress->WasCancelled()) {
@@ -117,7 +117,8 @@ void wxUpdateCheckDialog::Start(const std::string& urlSuffix, const std::string&
     OnNotification(ended);
     return;
   }
-  ShowMessage(FWVersion::Instance().Expand("Your [ProductName] version is up-to-date."),
+  // TRANSLATORS: [ProductName] stands for the product's name; keep it as it is.
+  ShowMessage(FWVersion::Instance().Expand(ToUtf8(_("Your [ProductName] version is up-to-date."))),
               wxOK | wxICON_INFORMATION, GetParent());
   Dismiss();
 }
@@ -126,8 +127,8 @@ void wxUpdateCheckDialog::OnNotification(wxFWNotificationEvent& event) {
   if (event.GetNotification().GetCode() != FWThread::kEventReturned || thread == nullptr) return;
   const int32_t result = thread->Wait();
   if (result == -1) {
-    ShowMessage("Check for Updates:\n" + thread->GetError().GetMessage(), wxOK | wxICON_ERROR,
-                GetParent());
+    ShowMessage(_("Check for Updates:") + "\n" + FromUtf8(thread->GetError().GetMessage()),
+                wxOK | wxICON_ERROR, GetParent());
   } else if (result != 0) {
     htmlWindow->SetPage(FromUtf8(thread->GetAnswer().text));
     ShowModal();

@@ -37,14 +37,14 @@ bool OpenURL(const wxString& url, wxWindow* parent) {
 wxBrowserFailureDialog::wxBrowserFailureDialog(wxWindow* parent, const wxString& url)
     : wxDialog(parent, wxID_ANY, MessageCaption()) {
   auto* text = new wxBoxSizer(wxVERTICAL);
-  message = new wxStaticText(this, wxID_ANY, "No web browser could be opened for this address:");
+  message = new wxStaticText(this, wxID_ANY, _("No web browser could be opened for this address:"));
   text->Add(message, 0, wxBOTTOM, FromDIP(8));
   addressText =
       new wxTextCtrl(this, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   // Wide enough for the whole address.
   addressText->SetMinSize(wxSize(addressText->GetTextExtent(url + "  ").GetWidth(), -1));
   text->Add(addressText, 0, wxEXPAND | wxBOTTOM, FromDIP(8));
-  text->Add(new wxStaticText(this, wxID_ANY, "Copy it into a web browser to open the page."));
+  text->Add(new wxStaticText(this, wxID_ANY, _("Copy it into a web browser to open the page.")));
 
   auto* content = new wxBoxSizer(wxHORIZONTAL);
   content->Add(
@@ -187,7 +187,8 @@ bool wxAboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& titl
   wxDialog::Create(parent, id, title, position, size, style, "dialog");
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
   const FWRuntimeInfo& info = FWRuntimeInfo::Instance();
-  SetTitle(FromUtf8(info.Expand("About [ProductName]")));
+  // TRANSLATORS: [ProductName] stands for the product's name; keep it as it is.
+  SetTitle(FromUtf8(info.Expand(ToUtf8(_("About [ProductName]")))));
   SetBackgroundColour(wxColour(255, 255, 255));
 
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -220,7 +221,7 @@ bool wxAboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& titl
   // The column is as tall as its button; its place in the row puts it at the
   // bottom.
   buttonColumn = new wxBoxSizer(wxVERTICAL);
-  auto* close = new wxButton(this, wxID_OK, "Close", wxDefaultPosition, wxDefaultSize, 0,
+  auto* close = new wxButton(this, wxID_OK, _("Close"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "button");
   buttonColumn->Add(close, 0, 0, 0);
   close->SetDefault();  // Enter closes the dialog
@@ -268,7 +269,7 @@ wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id, cons
   sizer->Hide(gauge);
 
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  cancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
+  cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
   buttonRow->Add(cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 16);
   sizer->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 16);

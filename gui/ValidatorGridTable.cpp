@@ -25,6 +25,16 @@ void ValidatorGridTable::ShowView(ValidatorView view) {
   SyncGrid();
 }
 
+void ValidatorGridTable::TakeList(ValidatorListModel& loaded) {
+  model.Swap(loaded);
+  SyncGrid();
+}
+
+void ValidatorGridTable::TakeView(ValidatorListModel::PreparedView& prepared) {
+  model.TakeView(prepared);
+  SyncGrid();
+}
+
 void ValidatorGridTable::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
   model.TakeOfflineResults(std::move(results));
   SyncGrid();

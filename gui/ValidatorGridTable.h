@@ -30,6 +30,13 @@ class ValidatorGridTable : public wxGridTableBase {
   // columns from now on; the rows follow when a view is applied again.
   void TakeOfflineResults(std::vector<ValidatorOfflineResult> results);
 
+  // Takes over the list of loaded, a model of its own; loaded then holds the
+  // list shown before (see ValidatorListModel::Swap).
+  void TakeList(ValidatorListModel& loaded);
+  // Makes the prepared view current; prepared then holds the view shown
+  // before (see ValidatorListModel::TakeView).
+  void TakeView(ValidatorListModel::PreparedView& prepared);
+
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const ValidatorListModel& GetModel() const { return model; }
 

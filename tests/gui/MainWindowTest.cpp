@@ -217,12 +217,14 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
   };
   const std::vector<Menu> menus = {
       {"&File",
-       {{kCommandLoadList, "&Check List...", "Load and check phone number list", wxITEM_NORMAL,
-         true},
+       {{kCommandLoadList, "&Check List...\tCtrl+O", "Load and check phone number list",
+         wxITEM_NORMAL, true},
+        {kMenuRecentLists, "Recent &Lists", "Open one of the lists opened last", wxITEM_NORMAL,
+         false},
         {kCommandCheckOffline, "Check Numbers &Offline",
          "Check the phone numbers on this computer before online validation", wxITEM_NORMAL, true},
-        {kCommandSaveList, "&Save View As List...", "Save selection to a new phone number list",
-         wxITEM_NORMAL, true},
+        {kCommandSaveList, "&Save View As List...\tCtrl+S",
+         "Save selection to a new phone number list", wxITEM_NORMAL, true},
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
          wxITEM_NORMAL, true},
         {kCommandExit, "E&xit\tAlt-X", "Exit", wxITEM_NORMAL, false}}},
@@ -233,7 +235,10 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
         {kCommandShowDuplicates, "Show &Duplicates", "Show duplicate phone numbers only",
          wxITEM_RADIO, false},
         {kCommandShowNeedValidate, "Show Need &Validate",
-         "Show only phone numbers that require online validation", wxITEM_RADIO, false}}},
+         "Show only phone numbers that require online validation", wxITEM_RADIO, false},
+        {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kCommandListInfo, "List &Information\tCtrl+I", "Show the statistics of the loaded list",
+         wxITEM_NORMAL, false}}},
       {"&Help",
        {{kCommandCheckForUpdates, "&Check For Updates", "Check for updates", wxITEM_NORMAL, false},
         {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
@@ -371,6 +376,8 @@ TEST(MainWindow, TakesTheSavedSizeAtLeastTheMinimumAndCentred) {
     ValidatorPreferences& stored = Preferences::Instance().BeginChange();
     stored.SetMainFormWidth(c.width ? FWVariable<int>(*c.width) : FWVariable<int>());
     stored.SetMainFormHeight(c.height ? FWVariable<int>(*c.height) : FWVariable<int>());
+    stored.SetMainFormLeft(FWVariable<int>());
+    stored.SetMainFormTop(FWVariable<int>());
     Window window;
     SettleSize(window.get(), c.expected);
     EXPECT_EQ(window->GetSize(), c.expected);
@@ -380,15 +387,45 @@ TEST(MainWindow, TakesTheSavedSizeAtLeastTheMinimumAndCentred) {
   }
 }
 
+TEST(MainWindow, TakesTheSavedPositionOnlyOnAScreenThatExists) {
+  guitest::PrepareProgram();
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  struct Case {
+    const char* what;
+    wxPoint saved;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"on the screen", screen.GetTopLeft() + wxPoint(20, 30), true},
+      {"beyond the screen", screen.GetBottomRight() + wxPoint(100, 100), false},
+      {"left of the screen", screen.GetTopLeft() - wxPoint(3000, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ValidatorPreferences& stored = Preferences::Instance().BeginChange();
+    stored.SetMainFormWidth(800);
+    stored.SetMainFormHeight(600);
+    stored.SetMainFormLeft(c.saved.x);
+    stored.SetMainFormTop(c.saved.y);
+    Window window;
+    SettleSize(window.get(), wxSize(800, 600));
+    const wxRect area = wxDisplay(window.get()).GetClientArea();
+    const wxPoint centred(area.x + (area.width - 800) / 2, area.y + (area.height - 600) / 2);
+    EXPECT_EQ(window->GetPosition(), c.kept ? c.saved : centred);
+  }
+}
+
 TEST(MainWindow, ExitSavesTheSizeAndTheListForTheNextStart) {
   TempFolder folder;
   const std::string list = folder / "numbers.txt";
   WriteBytes(list, kFiveNumbers);
+  wxPoint position;
   {
     Window window;
     CheckList(window.get(), list);
     window->SetSize(1000, 720);
     SettleSize(window.get(), wxSize(1000, 720));
+    position = window->GetPosition();
     bool destroyed = false;
     window->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
       if (event.GetEventObject() == window.get()) destroyed = true;
@@ -401,7 +438,9 @@ TEST(MainWindow, ExitSavesTheSizeAndTheListForTheNextStart) {
   }
   EXPECT_EQ(ReadBytes(PreferencesFilePath()),
             "FileVersion=3.0\n\n[ValidatorPreferences]\n\nFilePath=\"" + list +
-                "\"\nMainFormHeight=\"720\"\nMainFormWidth=\"1000\"\n");
+                "\"\nMainFormHeight=\"720\"\nMainFormLeft=\"" + std::to_string(position.x) +
+                "\"\nMainFormTop=\"" + std::to_string(position.y) +
+                "\"\nMainFormWidth=\"1000\"\nRecentList1=\"" + list + "\"\n");
 
   Window reopened;
   SettleSize(reopened.get(), wxSize(1000, 720));
@@ -479,7 +518,9 @@ TEST(MainWindow, CheckListShowsTheListAndItsStatistics) {
 
     EXPECT_EQ(fileDialog.count, 1);
     EXPECT_EQ(fileDialog.title, "Load Address List");
-    EXPECT_EQ(fileDialog.wildcard, "Text file|*.txt|CSV file|*.csv");
+    EXPECT_EQ(fileDialog.wildcard,
+              "Phone lists (*.csv;*.txt;*.tsv;*.job)|*.csv;*.txt;*.tsv;*.job|"
+              "Text file|*.txt|CSV file|*.csv|All files (*)|*");
     EXPECT_EQ(fileDialog.style & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST),
               wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     EXPECT_EQ(info.count, 1);
@@ -888,14 +929,21 @@ TEST(MainWindow, SaveDialogNamesTheViewAndFiltersByTheListsExtension) {
     int view;
     const char* title;
     const char* filter;
+    const char* suggested;
   };
   const Case cases[] = {
-      {"list.csv", kCommandShowAll, "Save Address List - Complete", "CSV file|*.csv"},
-      {"list.txt", kCommandShowBads, "Save Address List - Bad Addresses", "Text file|*.txt"},
-      {"list.CSV", kCommandShowDuplicates, "Save Address List - Duplicates", "Text file|*.txt"},
+      {"list.csv", kCommandShowAll, "Save Address List - Complete", "CSV file|*.csv",
+       "list - Complete.csv"},
+      {"list.txt", kCommandShowBads, "Save Address List - Bad Addresses", "Text file|*.txt",
+       "list - Bad Addresses.txt"},
+      {"list.CSV", kCommandShowDuplicates, "Save Address List - Duplicates", "Text file|*.txt",
+       "list - Duplicates.csv"},
       {"list.tsv", kCommandShowNeedValidate, "Save Address List - Validate Addresses",
-       "Text file|*.txt"},
+       "Text file|*.txt", "list - Validate Addresses.csv"},
   };
+  // Before the first save, the dialog starts in the list's folder.
+  guitest::PrepareProgram();
+  Preferences::Instance().BeginChange().SetSaveFolder("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listName);
     TempFolder folder;
@@ -911,6 +959,7 @@ TEST(MainWindow, SaveDialogNamesTheViewAndFiltersByTheListsExtension) {
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.title, c.title);
     EXPECT_EQ(seen.wildcard, c.filter);
+    EXPECT_EQ(seen.filename, c.suggested);
     EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
               wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     // It starts in the folder of the list.

@@ -1,9 +1,10 @@
 #pragma once
 // Helpers of the window tests: a main window built as the program builds it,
 // closing windows as the user does, running the event loop until something
-// happened, the program's pictures, the addresses the tests opened, answers
-// for file dialogs and message boxes with a wxTEST_DIALOG hook that turns
-// unexpected dialogs into test failures, and running a program to its end.
+// happened and the window's list work has ended, the program's pictures, the
+// addresses the tests opened, answers for file dialogs and message boxes with
+// a wxTEST_DIALOG hook that turns unexpected dialogs into test failures, and
+// running a program to its end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/toplevel.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,21 +43,20 @@
 
 namespace guitest {
 
-// Lets wxWidgets handle what is pending: events, idle processing and the
-// windows waiting for their delayed destruction.
-inline void ProcessPending() {
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (loop != nullptr) {
-    while (loop->Pending()) loop->Dispatch();
+// Whether a main window's list work (loading, a view change, saving) runs or
+// waits to run.
+inline bool ListWorkBusy() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* main = dynamic_cast<MainWindow*>(window);
+    if (main != nullptr && main->GetListWork().IsBusy()) return true;
   }
-  wxTheApp->ProcessPendingEvents();
-  wxTheApp->ProcessIdle();
+  return false;
 }
 
 // Runs a temporary event loop until done answers true or timeout passes;
-// answers done().
-inline bool RunUntil(const std::function<bool()>& done,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+// answers done(). While list work runs, for a look at it on the way.
+inline bool RunEventsUntil(const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   wxEventLoop loop;
   wxEventLoopActivator active(&loop);
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -68,6 +69,32 @@ inline bool RunUntil(const std::function<bool()>& done,
   return done();
 }
 
+// RunEventsUntil, which also waits for the list work to end, as a user waits
+// for what a command started.
+inline bool RunUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  RunEventsUntil([&done] { return done() && !ListWorkBusy(); }, timeout);
+  return done();
+}
+
+// Runs the event loop until no list work runs.
+inline bool WaitForListWork() {
+  return RunEventsUntil([] { return !ListWorkBusy(); });
+}
+
+// Lets wxWidgets handle what is pending: events, idle processing and the
+// windows waiting for their delayed destruction; then waits for the list
+// work that started.
+inline void ProcessPending() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (loop != nullptr) {
+    while (loop->Pending()) loop->Dispatch();
+  }
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+  if (ListWorkBusy()) WaitForListWork();
+}
+
 // What a test saw of a modal dialog that an expectation answered.
 struct DialogSeen {
   int count = 0;               // how often it was shown
@@ -75,6 +102,7 @@ struct DialogSeen {
   wxString message;            // the message box's text
   wxString wildcard;           // the file dialog's filter
   wxString directory;          // the folder the file dialog starts in
+  wxString filename;           // the name the file dialog suggests
   long style = 0;              // the file dialog's or the message box's style
   wxWindow* parent = nullptr;  // the message box's parent
 };
@@ -110,6 +138,7 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
       seen->title = dialog->GetMessage();
       seen->wildcard = dialog->GetWildcard();
       seen->directory = dialog->GetDirectory();
+      seen->filename = dialog->GetFilename();
       seen->style = dialog->GetWindowStyle();
     }
     if (answer == wxID_OK) ChoosePath(dialog, path);
@@ -223,21 +252,25 @@ inline void CloseWindow(wxFrame* frame) {
   ProcessPending();
 }
 
-// Sends a menu or tool command to the window as a click would.
+// Sends a menu or tool command to the window as a click would, and waits for
+// the list work it started.
 inline void Command(wxWindow* window, int id, wxEventType type = wxEVT_MENU) {
   wxCommandEvent event(type, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
+  WaitForListWork();
 }
 
 // Presses a toolbar button: the toolbar sends the tool's command, which
-// travels up to the frame (a radio tool reports itself pressed down).
+// travels up to the frame (a radio tool reports itself pressed down). Waits
+// for the list work it started.
 inline void ToolClick(wxFrame* frame, int id) {
   wxToolBar* toolbar = frame->GetToolBar();
   wxCommandEvent event(wxEVT_TOOL, id);
   event.SetEventObject(toolbar);
   event.SetInt(1);
   toolbar->GetEventHandler()->ProcessEvent(event);
+  WaitForListWork();
 }
 
 // The outcome of a program run by RunProgram.

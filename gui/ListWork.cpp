@@ -1,0 +1,360 @@
+#include "ListWork.h"
+
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "CommandRegistry.h"
+#include "FWException.h"
+#include "FWFile.h"
+#include "wxGUIApplication.h"
+
+namespace {
+
+// The widest the progress dialog's status line grows for its text; a longer
+// text is shortened, with the whole text as the tooltip.
+constexpr int kWidestText = 480;
+
+// Thrown through FWFile::ReplaceContent when a save is cancelled, so that the
+// file stays as it was.
+struct SaveCancelled {};
+
+std::string FileName(const std::string& path) {
+  return FWFile::FileNamePart(path, FWFile::Separator);
+}
+
+// "1 line", "2 lines".
+std::string Counted(uint64_t count, const char* singular, const char* plural) {
+  return GroupedNumber(count) + " " + (count == 1 ? singular : plural);
+}
+
+}  // namespace
+
+// ---- ListWorkThread ----
+
+ListWorkThread::~ListWorkThread() {
+  Cancel();
+  Stop();
+}
+
+void ListWorkThread::Cancel() {
+  cancelled = true;
+  std::lock_guard<std::mutex> guard(lock);
+  released.notify_all();
+}
+
+bool ListWorkThread::HasWorked() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return worked;
+}
+
+void ListWorkThread::ResultTaken() {
+  std::lock_guard<std::mutex> guard(lock);
+  resultTaken = true;
+  released.notify_all();
+}
+
+int32_t ListWorkThread::Execute() {
+  const ValidatorListModel::Progress progress = [this](uint64_t read, uint64_t size) {
+    bytesRead = read;
+    byteCount = size;
+    if (!cancelled.load()) return true;
+    stopped = true;
+    return false;
+  };
+  bool done = false;
+  try {
+    done = work(progress);
+  } catch (...) {
+    work = nullptr;  // what the work built so far goes on this thread
+    throw;
+  }
+  if (done) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      worked = true;
+    }
+    Publish(FWNotification(kEventWorked));
+    std::unique_lock<std::mutex> guard(lock);
+    released.wait(guard, [this] { return resultTaken || cancelled.load(); });
+  }
+  work = nullptr;
+  return done ? 0 : 1;
+}
+
+// ---- ListWork ----
+
+ListWork::ListWork(wxWindow* window) : window(window), dialogTimer(this), pollTimer(this) {
+  Bind(wxEVT_FW_NOTIFICATION, &ListWork::OnNotification, this);
+  Bind(wxEVT_TIMER, &ListWork::OnDialogTimer, this, dialogTimer.GetId());
+  Bind(wxEVT_TIMER, &ListWork::OnPollTimer, this, pollTimer.GetId());
+  // Once the window is complete: showing a dialog made beforehand takes the
+  // event loop a moment only.
+  CallAfter([this] { CreateDialog(); });
+}
+
+ListWork::~ListWork() {
+  dialogTimer.Stop();
+  pollTimer.Stop();
+  if (dialog != nullptr) {
+    dialog->Unbind(wxEVT_BUTTON, &ListWork::OnCancel, this, wxID_CANCEL);
+    dialog->Destroy();
+  }
+  if (running != nullptr) running->thread.Cancel();
+  running.reset();
+  ending.clear();
+}
+
+bool ListWork::EndingWorkStopped() const {
+  return std::all_of(ending.begin(), ending.end(), [](const std::unique_ptr<Runner>& runner) {
+    return runner->thread.HasStopped();
+  });
+}
+
+void ListWork::Start(ListJob next) {
+  waiting.push_back(std::move(next));
+  if (running == nullptr) StartNext();
+}
+
+void ListWork::StartNext() {
+  if (running != nullptr || waiting.empty()) return;
+  job = std::move(waiting.front());
+  waiting.pop_front();
+  running = std::make_unique<Runner>(std::move(job.work));
+  running->forwarder.target = this;
+  Subscribe(&running->thread, &running->forwarder);
+  // No command may change the list while the work reads it.
+  window->Disable();
+  wxBeginBusyCursor();
+  busyCursor = true;
+  running->thread.Run();
+  dialogTimer.StartOnce(static_cast<int>(kDialogDelay.count()));
+  pollTimer.Start(static_cast<int>(kPollInterval.count()));
+}
+
+void ListWork::Cancel() {
+  if (running == nullptr) return;
+  running->thread.Cancel();
+  ending.push_back(std::move(running));
+  Finish([](ListJob& ended) {
+    if (ended.cancelled) ended.cancelled();
+  });
+}
+
+void ListWork::Check() {
+  // Threads of cancelled jobs, and of completed ones that released what
+  // their results replaced, go once they have ended.
+  std::erase_if(ending,
+                [](const std::unique_ptr<Runner>& runner) { return runner->thread.IsFinished(); });
+  if (running != nullptr) {
+    ListWorkThread& thread = running->thread;
+    if (thread.HasWorked()) {
+      Finish([&thread](ListJob& ended) {
+        ended.completed();
+        // The callbacks go first: the thread then releases the last of what
+        // the result replaced.
+        std::function<void()> then = std::move(ended.then);
+        ended = ListJob();
+        thread.ResultTaken();
+        if (then) then();
+      });
+    } else if (thread.IsFinished()) {
+      // A body that ended without its result failed (or, answering its own
+      // progress, was cancelled).
+      const int32_t exitCode = thread.GetExitCode();
+      const FWNotification failure = thread.GetError();
+      Finish([exitCode, failure](ListJob& ended) {
+        if (exitCode == -1) {
+          if (ended.failed) ended.failed(failure);
+        } else if (ended.cancelled) {
+          ended.cancelled();
+        }
+      });
+    }
+  }
+  if (running == nullptr && ending.empty()) pollTimer.Stop();
+}
+
+void ListWork::Finish(const std::function<void(ListJob& job)>& report) {
+  dialogTimer.Stop();
+  CloseDialog();
+  EndBusyCursor();
+  window->Enable();
+  ListJob ended = std::move(job);
+  job = ListJob();
+  // The runner is kept until its thread has ended.
+  if (running != nullptr) ending.push_back(std::move(running));
+  // The report may run an event loop of its own (a dialog), in which a job
+  // started meanwhile waits for it.
+  report(ended);
+  StartNext();
+}
+
+void ListWork::CreateDialog() {
+  if (dialog != nullptr) return;
+  dialog = new wxProgressTextDialog(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                    wxDEFAULT_DIALOG_STYLE);
+  dialog->Bind(wxEVT_BUTTON, &ListWork::OnCancel, this, wxID_CANCEL);
+  dialog->ShowGauge();
+  narrowestText = dialog->GetTextLabel()->GetSize().x;
+}
+
+void ListWork::ShowDialog() {
+  CreateDialog();
+  dialog->SetTitle(job.title);
+  // The status line is as wide as the text, within its bounds. The line
+  // around the text keeps the minimum size it was added with, so it is sized
+  // itself.
+  wxStaticText* label = dialog->GetTextLabel();
+  const int width = std::clamp(label->GetTextExtent(job.text).x, narrowestText,
+                               std::max(narrowestText, kWidestText));
+  if (width != label->GetSize().x) {
+    label->SetMinSize(wxSize(width, -1));
+    wxWindow* line = label->GetParent();
+    line->SetMinSize(wxSize(-1, line->GetMinSize().y));
+    line->InvalidateBestSize();
+    line->SetMinSize(wxSize(line->GetBestSize().x, line->GetMinSize().y));
+    dialog->GetSizer()->SetSizeHints(dialog);
+    dialog->Layout();
+  }
+  label->SetLabel(ShortenPath(job.text, label, width));
+  label->SetToolTip(label->GetLabel() != job.text ? job.text : wxString());
+  ShowProgress();
+  dialog->Centre(wxBOTH);
+  // The busy cursor would hide that Cancel can be pressed.
+  EndBusyCursor();
+  dialog->EnableOthers(false);
+  dialog->Show(true);
+  dialogShown = true;
+}
+
+void ListWork::ShowProgress() {
+  if (!dialogShown || running == nullptr) return;
+  const uint64_t read = running->thread.BytesRead();
+  const uint64_t size = running->thread.ByteCount();
+  wxGauge* gauge = dialog->GetGauge();
+  if (size > 0 && read < size) {
+    gauge->SetValue(static_cast<int>(read * static_cast<uint64_t>(gauge->GetRange()) / size));
+  } else {
+    // A pipe, whose size is unknown, or the checking after the reading.
+    gauge->Pulse();
+  }
+}
+
+void ListWork::EndBusyCursor() {
+  if (!busyCursor) return;
+  wxEndBusyCursor();
+  busyCursor = false;
+}
+
+void ListWork::CloseDialog() {
+  if (!dialogShown) return;
+  dialog->Hide();
+  dialogShown = false;
+}
+
+void ListWork::OnNotification(wxFWNotificationEvent&) { Check(); }
+
+void ListWork::OnDialogTimer(wxTimerEvent&) {
+  if (running != nullptr && !dialogShown) ShowDialog();
+}
+
+void ListWork::OnPollTimer(wxTimerEvent&) {
+  ShowProgress();
+  Check();
+}
+
+void ListWork::OnCancel(wxCommandEvent&) { Cancel(); }
+
+// ---- The jobs ----
+
+ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take) {
+  auto loaded = std::make_shared<ValidatorListModel>();
+  ListJob job;
+  job.title = "Check List";
+  job.text = FromUtf8("Reading " + FileName(path) + "...");
+  job.work = [loaded, path](const ValidatorListModel::Progress& progress) {
+    FWNotification error;
+    switch (loaded->Load(path, error, progress)) {
+      case ValidatorListModel::LoadResult::Loaded:
+        return true;
+      case ValidatorListModel::LoadResult::Cancelled:
+        return false;
+      case ValidatorListModel::LoadResult::Failed:
+        break;
+    }
+    FW_RAISE(error);
+  };
+  job.completed = [loaded, take = std::move(take)] { take(*loaded); };
+  return job;
+}
+
+ListJob ViewJob(const ValidatorListModel& model, int commandId,
+                std::function<void(ValidatorListModel::PreparedView& prepared)> take) {
+  const ValidatorPhoneNumberSelector& selector = ValidatorViewOfCommand(commandId)->selector;
+  auto prepared = std::make_shared<ValidatorListModel::PreparedView>();
+  ListJob job;
+  job.title = wxStripMenuCodes(CommandRegistry::Instance().Command(commandId).label);
+  // A view change reads the list file again.
+  job.text = FromUtf8("Reading " + FileName(model.GetFilePath()) + "...");
+  job.work = [&model, &selector, prepared](const ValidatorListModel::Progress& progress) {
+    return model.PrepareView(selector, *prepared, progress);
+  };
+  job.completed = [prepared, take = std::move(take)] { take(*prepared); };
+  return job;
+}
+
+ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
+  // Working out the layout of the view's text changes the model: done here,
+  // on the GUI thread, writing the view on the job's thread only reads it.
+  model.ViewMatchesFile();
+  ListJob job;
+  job.title = "Save View As List";
+  job.text = FromUtf8("Saving " + FileName(path) + "...");
+  job.work = [&model, path](const ValidatorListModel::Progress& progress) {
+    FWNotification error;
+    uint64_t written = 0;
+    try {
+      const bool saved =
+          FWFile::ReplaceContent(error, path, [&](const FWFile::ContentWriter& write) {
+            model.WriteViewText([&](std::string_view piece) {
+              written += piece.size();
+              if (!progress(written, 0)) throw SaveCancelled();
+              return write(piece);
+            });
+          });
+      if (!saved) FW_RAISE(error);
+    } catch (const SaveCancelled&) {
+      return false;
+    }
+    return true;
+  };
+  return job;
+}
+
+// ---- The summary ----
+
+std::string ViewCommandName(int commandId) {
+  const wxString label = wxStripMenuCodes(CommandRegistry::Instance().Command(commandId).label);
+  wxString name;
+  return ToUtf8(label.StartsWith("Show ", &name) ? name : label);
+}
+
+std::string GroupedNumber(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string ListSummaryText(const ValidatorListModel& model, const std::string& viewName) {
+  const ValidatorListModel::Counts& counts = model.GetCounts();
+  const char* const dot = " \u00b7 ";
+  return Counted(counts.lines, "line", "lines") + dot +
+         Counted(counts.duplicates, "duplicate", "duplicates") + dot + GroupedNumber(counts.bad) +
+         " bad" + dot + GroupedNumber(counts.needValidation) + " to validate" + dot + "showing " +
+         viewName + " (" + GroupedNumber(static_cast<uint64_t>(model.GetNumberRows())) + ")";
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The long work on the main window's list, off the GUI thread: loading a
+// list, changing the view, saving a view. ListWork runs one ListJob at a time
+// on a ListWorkThread so that the window goes on painting. The window is
+// disabled while a job runs; a job that takes longer than half a second shows
+// a progress dialog with its text, a gauge of the bytes read and Cancel.
+// Cancel (the button, Escape, closing the dialog) hands the window back at
+// once with everything as it was: the job's result, which it builds apart
+// from what the window shows, is dropped, and its thread stops at its next
+// progress report and ends in the background.
+//
+// A completed job's result is taken over on the GUI thread; what it replaced
+// (a whole list, a view) is released afterwards on the job's thread, since
+// freeing a big list takes a while.
+//
+// Thread rules: ListWork and the job's callbacks live on the GUI thread; the
+// job's work runs on its thread and must only read what the GUI thread may
+// read meanwhile (the window only paints then). The thread's progress figures
+// are atomic; the GUI thread reads them every kPollInterval.
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FWThread.h"
+#include "ValidatorListModel.h"
+#include "wxtools.h"
+
+// One piece of work on the list.
+struct ListJob {
+  using Work = std::function<bool(const ValidatorListModel::Progress& progress)>;
+
+  wxString title;  // of the progress dialog
+  wxString text;   // its status line, such as "Reading numbers.csv..."
+  // On the job's thread: does the work, reporting to progress, and answers
+  // true once done, false when progress answered false. Throws on failure.
+  Work work;
+  // On the GUI thread, once work is done: makes its result current. What
+  // the result replaced is released when it returns, so it holds nothing of
+  // the result's and shows no dialog.
+  std::function<void()> completed;
+  // On the GUI thread after completed, once the window is handed back: what
+  // follows the job, such as a dialog.
+  std::function<void()> then;
+  // On the GUI thread when work threw, with its failure.
+  std::function<void(const FWNotification& failure)> failed;
+  // On the GUI thread when the job was cancelled.
+  std::function<void()> cancelled;
+};
+
+// The thread of one job.
+class ListWorkThread : public FWThread {
+ public:
+  // Published once the work is done and its result waits to be taken.
+  static constexpr int32_t kEventWorked = 10;
+
+  explicit ListWorkThread(ListJob::Work work) : work(std::move(work)) {}
+  // Cancels, then waits for the body: the body uses the members.
+  ~ListWorkThread() override;
+
+  // The work stops at its next progress report, and a body that waits for
+  // its result to be taken lets go of it.
+  void Cancel();
+  // Whether the work is done and its result waits to be taken.
+  bool HasWorked() const;
+  // Whether the work has stopped: it saw Cancel, or it is done (the body may
+  // still be freeing what it built or what its result replaced).
+  bool HasStopped() const { return stopped.load() || HasWorked() || IsFinished(); }
+  // The GUI thread took the result: the body releases the work, with what
+  // the result replaced, and ends.
+  void ResultTaken();
+  // The progress figures last reported: bytes read and the size of what is
+  // read, 0 when unknown.
+  uint64_t BytesRead() const { return bytesRead.load(); }
+  uint64_t ByteCount() const { return byteCount.load(); }
+
+ protected:
+  // 0 when the work was done, 1 when it was cancelled.
+  int32_t Execute() override;
+
+ private:
+  ListJob::Work work;
+  std::atomic<uint64_t> bytesRead{0};
+  std::atomic<uint64_t> byteCount{0};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> stopped{false};  // a progress report saw Cancel
+  mutable std::mutex lock;
+  std::condition_variable released;  // the result was taken or the job cancelled
+  bool worked = false;               // guarded by lock, as is resultTaken
+  bool resultTaken = false;
+};
+
+class ListWork : public wxEvtHandler {
+ public:
+  static constexpr std::chrono::milliseconds kDialogDelay{500};
+  static constexpr std::chrono::milliseconds kPollInterval{50};
+
+  // window: disabled while a job runs, the parent of the progress dialog;
+  // it outlives this object.
+  explicit ListWork(wxWindow* window);
+  // Cancels the running job and waits for every job's thread to end.
+  ~ListWork() override;
+  ListWork(const ListWork&) = delete;
+  ListWork& operator=(const ListWork&) = delete;
+
+  // Runs job, or after the jobs started before it.
+  void Start(ListJob job);
+  // Whether a job runs or waits to run.
+  bool IsBusy() const { return running != nullptr || !waiting.empty(); }
+  // Cancels the running job as the dialog's Cancel does.
+  void Cancel();
+  // The progress dialog while it is shown, else null.
+  wxProgressTextDialog* GetDialog() const { return dialogShown ? dialog : nullptr; }
+  // Whether threads of cancelled or completed jobs are still ending, freeing
+  // what their work built or what its result replaced.
+  bool HasEndingThreads() const { return !ending.empty(); }
+  // Whether the work of the ending threads has stopped.
+  bool EndingWorkStopped() const;
+
+ private:
+  // A job's thread with the forwarder of its notifications.
+  struct Runner {
+    explicit Runner(ListJob::Work work) : thread(std::move(work)) {}
+    ListWorkThread thread;
+    // Declared after the thread: unlinked before the thread is stopped.
+    wxFWNotificationForwarder forwarder;
+  };
+
+  void StartNext();
+  // Looks at the running job and the ending threads: takes a result, reports
+  // a failure, lets go of threads that ended.
+  void Check();
+  // The running job ended: the window is handed back, then the job's
+  // callback runs and the next job starts.
+  void Finish(const std::function<void(ListJob& job)>& report);
+  // The dialog, hidden, made once for every job.
+  void CreateDialog();
+  void ShowDialog();
+  void ShowProgress();
+  void CloseDialog();
+  void EndBusyCursor();
+  void OnNotification(wxFWNotificationEvent& event);
+  void OnDialogTimer(wxTimerEvent& event);
+  void OnPollTimer(wxTimerEvent& event);
+  void OnCancel(wxCommandEvent& event);
+
+  wxWindow* window;
+  ListJob job;                                  // the running job's callbacks
+  std::unique_ptr<Runner> running;              // null while no job runs
+  std::vector<std::unique_ptr<Runner>> ending;  // cancelled jobs whose threads still run
+  std::deque<ListJob> waiting;
+  wxProgressTextDialog* dialog = nullptr;  // a child of window, once made
+  bool dialogShown = false;
+  int narrowestText = 0;    // the width of the dialog's status line as made
+  wxTimer dialogTimer;      // shows the dialog after kDialogDelay
+  wxTimer pollTimer;        // while a thread runs
+  bool busyCursor = false;  // shown until the dialog is
+};
+
+// The jobs of the main window. Each builds its result apart from model and
+// hands it over on the GUI thread.
+
+// Loads the list at path into a model of its own; take gets that model to
+// take the list from (its list is then the one replaced). A list that cannot
+// be read fails with the reason.
+ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take);
+// Prepares the view of the View command commandId for model, which must
+// stay as it is until the job has ended; take gets it to make current (see
+// ValidatorListModel::TakeView).
+ListJob ViewJob(const ValidatorListModel& model, int commandId,
+                std::function<void(ValidatorListModel::PreparedView& prepared)> take);
+// Writes the current view of model to path (see FWFile::ReplaceContent): a
+// cancelled save leaves the file as it was; a failed one fails with the
+// reason.
+ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path);
+
+// "1,000,001 lines · 30,072 duplicates · 0 bad · 969,928 to validate ·
+// showing Duplicates (30,072)": the loaded list at a glance, viewName being
+// the view shown.
+std::string ListSummaryText(const ValidatorListModel& model, const std::string& viewName);
+// The view of a View command as the window names it: the menu label without
+// "Show " and the mnemonic, such as "Bad Numbers".
+std::string ViewCommandName(int commandId);
+// value with its digits grouped in threes by ",".
+std::string GroupedNumber(uint64_t value);

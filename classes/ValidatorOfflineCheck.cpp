@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "FWException.h"
 #include "FWFile.h"
@@ -260,17 +261,14 @@ class ListCheck {
     return blocks;
   }
 
-  // Calls visit(index) for every index of the blocks, on the machine's cores
-  // or on one thread in the blocks' order; visit answers whether it checked
-  // the number at index. False when the progress cancelled.
+  // Calls visit(first, end) for the indexes of each of the blocks, on the
+  // machine's cores or on one thread in the blocks' order; visit answers how
+  // many numbers it checked. False when the progress cancelled.
   bool Run(const std::vector<uint32_t>& blocks, bool parallel,
-           const std::function<bool(size_t index)>& visit) {
+           const std::function<size_t(size_t first, size_t end)>& visit) {
     const auto runBlock = [&](size_t part, size_t) {
       const size_t first = blocks[part] * kBlockSize;
-      const size_t end = first + BlockSize(blocks[part]);
-      size_t visited = 0;
-      for (size_t i = first; i < end; ++i) visited += visit(i);
-      checked += visited;
+      checked += visit(first, first + BlockSize(blocks[part]));
     };
     const size_t workers = parallel ? ValidatorParallel::Workers(blocks.size(), threadCount) : 1;
     return ValidatorParallel::ForWatched(
@@ -288,82 +286,99 @@ class ListCheck {
   std::atomic<size_t> checked{0};
 };
 
-// The results of entries that repeat in a list, by the hash of their
+// The results of entries that repeat in a list, by a hash of their
 // duplicate key: its first eight bytes, which being part of a SHA-1 digest
-// spread evenly. A DUPLICATE record always follows a record of its entry
-// that is none, so a hash that only one such first record has names that
-// record's entry; a hash that several first records share is ambiguous,
-// and its repeats are checked themselves.
+// spread evenly. A slot of the table takes four bytes, so that the table of
+// a million entries stays in the processor's caches: 16 bits of the hash
+// (those its place in the table does not use) and the entry's result, as
+// an index into the few distinct results.
+//
+// A lookup stops at the first slot on its way that has its 16 bits, so two
+// entries whose ways cross there share a slot. That is exact for lists: a
+// DUPLICATE record always follows a record of its entry that is none, so
+// the slot of a repeat's hash holds its first record's result, unless a
+// second first record came to the same slot; such a slot is ambiguous, and
+// its repeats are checked themselves.
 class RepeatedResults {
  public:
   // Room for entries hashes, the table at most two thirds full.
   explicit RepeatedResults(size_t entries) {
     size_t capacity = 16;
     while (capacity < entries + entries / 2) capacity *= 2;
-    slots.resize(capacity);
+    slots.resize(capacity, kFree);
   }
 
   // A first record's result (with the first records' results only).
   void Put(uint64_t hash, const ValidatorOfflineResult& result) {
-    Slot& slot = SlotOf(hash);
-    slot.state = slot.state == State::Free ? State::Known : State::Ambiguous;
-    slot.result = result;
+    uint32_t& slot = slots[SlotOf(hash)];
+    slot = Content(slot) == kFree ? Packed(hash, ContentOf(result)) : Packed(hash, kAmbiguous);
   }
   // The hash of a repeat, to be filled in by Fill.
   void Expect(uint64_t hash) {
-    Slot& slot = SlotOf(hash);
-    if (slot.state == State::Free) slot.state = State::Expected;
+    uint32_t& slot = slots[SlotOf(hash)];
+    if (Content(slot) == kFree) slot = Packed(hash, kExpected);
   }
   // A first record's result, when repeats expect it.
   void Fill(uint64_t hash, const ValidatorOfflineResult& result) {
     const std::optional<size_t> index = IndexOf(hash);
     if (!index.has_value()) return;
-    Slot& slot = slots[*index];
-    if (slot.state == State::Expected) {
-      slot.state = State::Known;
-      slot.result = result;
-    } else {
-      slot.state = State::Ambiguous;
-    }
+    uint32_t& slot = slots[*index];
+    slot = Packed(hash, Content(slot) == kExpected ? ContentOf(result) : kAmbiguous);
   }
   // The result of the hash's entry; nothing when it is not known.
   std::optional<ValidatorOfflineResult> Find(uint64_t hash) const {
     const std::optional<size_t> index = IndexOf(hash);
-    if (!index.has_value() || slots[*index].state != State::Known) return std::nullopt;
-    return slots[*index].result;
+    if (!index.has_value()) return std::nullopt;
+    const uint32_t content = Content(slots[*index]);
+    if (content < kFirstResult) return std::nullopt;
+    return results[content - kFirstResult];
   }
   void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots[HomeOf(hash)]); }
 
  private:
-  enum class State : uint8_t { Free, Expected, Known, Ambiguous };
-  struct Slot {
-    uint64_t hash = 0;
-    ValidatorOfflineResult result;
-    State state = State::Free;
-  };
+  // The contents of a slot below the results.
+  static constexpr uint32_t kFree = 0;
+  static constexpr uint32_t kExpected = 1;
+  static constexpr uint32_t kAmbiguous = 2;
+  static constexpr uint32_t kFirstResult = 3;
+
+  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 48); }
+  static uint32_t Content(uint32_t slot) { return slot & 0xFFFF; }
+  static uint32_t Packed(uint64_t hash, uint32_t content) { return Tag(hash) << 16 | content; }
+
+  // The content that stands for a result; ambiguous, so that its repeats
+  // are checked, in the unlikely case of too many distinct results.
+  uint32_t ContentOf(const ValidatorOfflineResult& result) {
+    static_assert(sizeof result == sizeof(uint32_t));
+    uint32_t key = 0;
+    std::memcpy(&key, &result, sizeof key);
+    const auto found = indexes.find(key);
+    if (found != indexes.end()) return found->second;
+    const uint32_t content = static_cast<uint32_t>(results.size()) + kFirstResult;
+    if (content > 0xFFFF) return kAmbiguous;
+    results.push_back(result);
+    indexes.emplace(key, content);
+    return content;
+  }
 
   size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash) & (slots.size() - 1); }
-  // The hash's slot: the one holding it, else the free slot where it goes,
-  // holding it now.
-  Slot& SlotOf(uint64_t hash) {
+  // The hash's slot: the first on its way with its tag, else the free slot
+  // where the way ends.
+  size_t SlotOf(uint64_t hash) const {
     for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
-      Slot& slot = slots[i];
-      if (slot.state == State::Free) {
-        slot.hash = hash;
-        return slot;
-      }
-      if (slot.hash == hash) return slot;
+      if (Content(slots[i]) == kFree || slots[i] >> 16 == Tag(hash)) return i;
     }
   }
-  // The index of the slot holding the hash; nothing when none does.
+  // The hash's slot; nothing when it has none.
   std::optional<size_t> IndexOf(uint64_t hash) const {
-    for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
-      if (slots[i].state == State::Free) return std::nullopt;
-      if (slots[i].hash == hash) return i;
-    }
+    const size_t index = SlotOf(hash);
+    if (Content(slots[index]) == kFree) return std::nullopt;
+    return index;
   }
 
-  std::vector<Slot> slots;
+  std::vector<uint32_t> slots;
+  std::vector<ValidatorOfflineResult> results;
+  std::unordered_map<uint32_t, uint32_t> indexes;  // of the results, by their bytes
 };
 
 uint64_t KeyHash(const ValidatorPhoneNumber& record) {
@@ -388,11 +403,14 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
                                                             const Progress& progress,
                                                             unsigned threadCount) {
   ListCheck check(count, progress, threadCount);
-  const bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t i) {
-    const auto [number, countryCode] = input(i);
-    check.results[i] = Check(number, countryCode);
-    return true;
-  });
+  const bool done =
+      check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+          const auto [number, countryCode] = input(i);
+          check.results[i] = Check(number, countryCode);
+        }
+        return end - first;
+      });
   if (!done || !check.Tell()) return std::nullopt;
   return std::move(check.results);
 }
@@ -406,13 +424,17 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
   ListCheck check(records.size(), progress, threadCount);
   // First every record that is no repeat, counting the repeats of each block.
   std::vector<uint16_t> repeatsIn(check.BlockCount());
-  bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t i) {
-    if (!records[i].IsDuplicate()) {
-      check.results[i] = checkRecord(i);
-      return true;
+  bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
+    size_t repeats = 0;
+    for (size_t i = first; i < end; ++i) {
+      if (records[i].IsDuplicate()) {
+        ++repeats;
+      } else {
+        check.results[i] = checkRecord(i);
+      }
     }
-    ++repeatsIn[i / ListCheck::kBlockSize];
-    return false;
+    repeatsIn[first / ListCheck::kBlockSize] = static_cast<uint16_t>(repeats);
+    return end - first - repeats;
   });
   std::vector<uint32_t> withRepeats;
   std::vector<uint32_t> withFirsts;
@@ -428,29 +450,41 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
     // keys the repeats share, filled in from the first records then.
     const size_t firsts = records.size() - repeats;
     RepeatedResults table(std::min(firsts, repeats));
+    const auto eachFirst = [&](const auto& take) {
+      return [&records, take](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+          if (!records[i].IsDuplicate()) take(i);
+        }
+        return size_t{0};
+      };
+    };
     if (firsts <= repeats) {
-      done = check.Run(withFirsts, ListCheck::kInOrder, [&](size_t i) {
-        if (!records[i].IsDuplicate()) table.Put(KeyHash(records[i]), check.results[i]);
-        return false;
-      });
+      done =
+          check.Run(withFirsts, ListCheck::kInOrder,
+                    eachFirst([&](size_t i) { table.Put(KeyHash(records[i]), check.results[i]); }));
     } else {
-      done = check.Run(withRepeats, ListCheck::kInOrder, [&](size_t i) {
-        if (records[i].IsDuplicate()) table.Expect(KeyHash(records[i]));
-        return false;
+      done = check.Run(withRepeats, ListCheck::kInOrder, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+          if (records[i].IsDuplicate()) table.Expect(KeyHash(records[i]));
+        }
+        return size_t{0};
       });
-      done = done && check.Run(withFirsts, ListCheck::kInOrder, [&](size_t i) {
-        if (!records[i].IsDuplicate()) table.Fill(KeyHash(records[i]), check.results[i]);
-        return false;
-      });
+      done = done && check.Run(withFirsts, ListCheck::kInOrder, eachFirst([&](size_t i) {
+                                 table.Fill(KeyHash(records[i]), check.results[i]);
+                               }));
     }
     // The records are read in order, their slots in the table ahead.
-    constexpr size_t kAhead = 8;
-    done = done && check.Run(withRepeats, ListCheck::kParallel, [&](size_t i) {
-      if (i + kAhead < records.size()) table.Prefetch(KeyHash(records[i + kAhead]));
-      if (!records[i].IsDuplicate()) return false;
-      const std::optional<ValidatorOfflineResult> repeated = table.Find(KeyHash(records[i]));
-      check.results[i] = repeated.has_value() ? *repeated : checkRecord(i);
-      return true;
+    constexpr size_t kAhead = 16;
+    done = done && check.Run(withRepeats, ListCheck::kParallel, [&](size_t first, size_t end) {
+      size_t repeated = 0;
+      for (size_t i = first; i < end; ++i) {
+        if (i + kAhead < records.size()) table.Prefetch(KeyHash(records[i + kAhead]));
+        if (!records[i].IsDuplicate()) continue;
+        const std::optional<ValidatorOfflineResult> result = table.Find(KeyHash(records[i]));
+        check.results[i] = result.has_value() ? *result : checkRecord(i);
+        ++repeated;
+      }
+      return repeated;
     });
   }
   if (!done || !check.Tell()) return std::nullopt;

@@ -304,6 +304,34 @@ TEST(ValidatorOfflineCheckTest, ResultsDoNotDependOnTheNumberOfThreads) {
   EXPECT_LT(valid, entries.size());
 }
 
+// Each region's patterns are compiled when its numbers are first checked,
+// here by several threads at once.
+TEST(ValidatorOfflineCheckTest, RegionsFirstCheckedOnSeveralThreadsAtOnce) {
+  const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+  std::set<std::string> regions;
+  util.GetSupportedRegions(&regions);
+  Entries entries;
+  for (const std::string& region : regions) {
+    PhoneNumber example;
+    if (!util.GetExampleNumber(region, &example)) continue;
+    for (PhoneNumberUtil::PhoneNumberFormat format :
+         {PhoneNumberUtil::NATIONAL, PhoneNumberUtil::INTERNATIONAL}) {
+      std::string text;
+      util.Format(example, format, &text);
+      entries.emplace_back(text, region);
+    }
+  }
+  const auto results = ValidatorOfflineCheck::CheckAll(entries.size(), InputOf(entries), {}, 4);
+  ASSERT_TRUE(results.has_value());
+  size_t valid = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(ValidatorOfflineCheck::Check(entries[i].first, entries[i].second), (*results)[i])
+        << entries[i].first << " " << entries[i].second;
+    valid += (*results)[i].IsValid();
+  }
+  EXPECT_GT(valid, entries.size() * 9 / 10);
+}
+
 TEST(ValidatorOfflineCheckTest, ProgressIsToldOnTheCallingThreadUpToTheEnd) {
   const Entries entries = MakeEntries(3000);
   const ValidatorOfflineCheck::Input entryAt = InputOf(entries);

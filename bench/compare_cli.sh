@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `tarnwick-cli stats` side by side with the scripted baseline (Python's
 # csv module and a set) on generated lists, and shows how the time grows from
-# 100,000 to 1,000,000 lines. Each figure is the best of three runs.
+# 100,000 to 1,000,000 lines. Then the offline check on the 1,000,000-line
+# list and on a list of realistic numbers, against the same check scripted
+# with Debian's python3-phonenumbers. Each figure is the best of three runs.
 #
 # usage: compare_cli.sh BUILD_DIR
 set -euo pipefail
@@ -69,10 +71,42 @@ report "printf \"tarnwick-cli view all -o: %6.2f s wall, %7.1f MB peak (%.2f x s
   $view_wall, $view_peak / 1024, $view_wall / ($cli_wall > 0 ? $cli_wall : 0.01)"
 
 # The offline check: its time is what stats --offline takes beyond stats.
-measured=$(best_of_three "$cli" stats --offline "$big")
-read -r offline_wall offline_peak <<<"$measured"
-report "printf \"tarnwick-cli stats --offline: %6.2f s wall, %7.1f MB peak: %.0f numbers checked per second on %d cores\\n\", \
-  $offline_wall, $offline_peak / 1024, 1000000 / ($offline_wall - $cli_wall), $(nproc)"
+# Both are run in turns, three times each, so that the two best runs see the
+# machine at the same speed. Prints "<stats s> <stats --offline s> <peak KiB>".
+offline_side_by_side() {
+  local list=$1 run result stats="" offline="" peak=""
+  for run in 1 2 3; do
+    result=$(measure "$cli" stats "$list") || return 1
+    if [ -z "$stats" ] || report "exit !(${result% *} < $stats)"; then stats=${result% *}; fi
+    result=$(measure "$cli" stats --offline "$list") || return 1
+    if [ -z "$offline" ] || report "exit !(${result% *} < $offline)"; then
+      offline=${result% *} peak=${result#* }
+    fi
+  done
+  echo "$stats $offline $peak"
+}
+
+# The realistic list: the library's example numbers of every region in
+# national and international form, about two thirds valid, with repeats.
+realistic="$work/realistic-1000000.csv"
+[ -s "$realistic" ] || /usr/bin/python3 "$root/bench/make_realistic_list.py" 1000000 "$realistic"
+for list in "$big" "$realistic"; do
+  read -r stats_wall offline_wall offline_peak <<<"$(offline_side_by_side "$list")"
+  report "printf \"tarnwick-cli stats --offline on %s: %6.2f s wall against stats %.2f s, %7.1f MB peak: %.0f numbers checked per second on %d cores\\n\", \
+    \"$(basename "$list")\", $offline_wall, $stats_wall, $offline_peak / 1024, \
+    1000000 / ($offline_wall - $stats_wall > 0.001 ? $offline_wall - $stats_wall : 0.001), $(nproc)"
+done
+# The loop ended with the realistic list.
+check_wall=$(awk -v a="$offline_wall" -v b="$stats_wall" 'BEGIN { printf "%.4f", a - b }')
+
+# The same check scripted in Python on the realistic list: one run, since it
+# takes minutes.
+python_report=$( { /usr/bin/time -f "%e" /usr/bin/python3 "$root/bench/offline_baseline.py" "$realistic"; } 2>&1 )
+python_wall=$(tail -n 1 <<<"$python_report")
+report "printf \"baseline (python3-phonenumbers, one process) on %s: %7.2f s wall, %.0f numbers checked per second (%s)\\n\", \
+  \"$(basename "$realistic")\", $python_wall, 1000000 / $python_wall, \"$(head -n 1 <<<"$python_report")\""
+report "printf \"ratio: tarnwick-cli checks the realistic list %.1f x as fast as the baseline\\n\", \
+  $python_wall / ($check_wall > 0.001 ? $check_wall : 0.001)"
 
 measured=$(best_of_three python3 "$baseline" "$big")
 read -r py_wall py_peak <<<"$measured"
@@ -94,6 +128,7 @@ if [ "${BENCH_BIG:-0}" = 1 ]; then
   # round with the smallest ratio counts, as the best of three elsewhere.
   "$cli" stats "$huge" >"$work/huge-stats.txt"
   best_ratio=""
+  best_excess=""
   for _ in 1 2 3; do
     measured=$(best_of_three "$cli" stats "$big")
     read -r round_small _ <<<"$measured"
@@ -103,9 +138,24 @@ if [ "${BENCH_BIG:-0}" = 1 ]; then
     if [ -z "$best_ratio" ] || report "exit !($ratio < $best_ratio)"; then
       best_ratio=$ratio huge_wall=$round_wall huge_peak=$round_peak small_wall=$round_small
     fi
+    # The offline check of the big list may take twice what it takes on
+    # the 1,000,000-line list, timed in the same round; the round closest
+    # to that counts.
+    read -r round_small_stats round_small_offline _ <<<"$(offline_side_by_side "$big")"
+    measured=$(measure "$cli" stats --offline "$huge")
+    read -r round_offline round_offline_peak <<<"$measured"
+    small_check=$(awk -v a="$round_small_offline" -v b="$round_small_stats" 'BEGIN { printf "%.4f", a - b }')
+    excess=$(awk -v a="$round_offline" -v b="$round_wall" -v c="$small_check" 'BEGIN { printf "%.4f", a - b - 2 * c }')
+    if [ -z "$best_excess" ] || report "exit !($excess < $best_excess)"; then
+      best_excess=$excess huge_offline=$round_offline huge_offline_peak=$round_offline_peak
+      huge_stats=$round_wall huge_small_check=$small_check
+    fi
   done
   report "printf \"big list: %s (%.0f bytes, 126,000,000 data lines)\\n\", \"$huge\", $huge_size"
   grep -E '^(ByteCount|CharCount|LineCount|Duplicates|Need Validate)' "$work/huge-stats.txt"
   report "printf \"tarnwick-cli stats: %7.2f s wall (%.1f x stats on 1,000,000 lines, %.2f s in the same round), %8.1f MB peak (%.2f x the file size)\\n\", \
     $huge_wall, $huge_wall / ($small_wall > 0 ? $small_wall : 0.01), $small_wall, $huge_peak / 1024, $huge_peak * 1024 / $huge_size"
+  report "printf \"tarnwick-cli stats --offline: %7.2f s wall against stats %.2f s in the same round, %8.1f MB peak: the check adds %.2f s, at most %.2f s allowed (2 x %.2f s on 1,000,000 lines)%s\\n\", \
+    $huge_offline, $huge_stats, $huge_offline_peak / 1024, $huge_offline - $huge_stats, 2 * $huge_small_check, \
+    $huge_small_check, ($best_excess <= 0 ? \"\" : \", over by \" sprintf(\"%.2f\", $best_excess) \" s\")"
 fi

@@ -49,6 +49,10 @@ done
 echo "== tarnwick-cli stats against the baseline"
 "$(dirname "$0")/../bench/compare_cli.sh" "$build"
 
+# The offline check's own matcher against the phone-number library.
+echo "== the offline check's matcher against the library"
+"$build/bench/tarnwick-matcher-differential" 10000000
+
 # The list model alone: a load against each view change.
 echo "== the list model: load and view changes"
 "$build/bench/tarnwick-model-bench" "$build/bench-lists/list-1000000.csv"

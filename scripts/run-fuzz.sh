@@ -20,7 +20,7 @@ for target in "$build"/fuzz/${FUZZ_TARGET:-*Fuzz}; do
   echo "== $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$root/fuzz/findings/$name-" -print_final_stats=1 \
-    "$corpus" "${seeds[@]}" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==|SUMMARY|Done)' || true
+    "$corpus" "${seeds[@]}" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::(number_of_executed_units|numbers_compared)|==|SUMMARY|Done)' || true
   if ls "$root/fuzz/findings/$name-"* >/dev/null 2>&1; then
     echo "$name found a failing input in fuzz/findings/" >&2
     exit 1

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
@@ -51,11 +53,44 @@ void RegisterImages() {
   AddAlias("ProductSmallLogo", "validator32x32");
 }
 
+// The lists the open dialog offers first, then the spec's two filters.
+const char kOpenFilter[] =
+    "Phone lists (*.csv;*.txt;*.tsv;*.job)|*.csv;*.txt;*.tsv;*.job|"
+    "Text file|*.txt|CSV file|*.csv|All files (*)|*";
+
 // The folder the file dialogs start in: that of the last list, whose full
-// path the preferences keep (GTK's chooser cannot start at a file).
+// path the preferences keep (GTK's chooser cannot start at a file); the
+// user's documents before the first list, while the preference names a
+// folder.
 std::string LastListFolder(const std::string& filePath) {
+  if (FWFile::FileNamePart(filePath, FWFile::Separator).empty()) {
+    return FWFile::SpecialFolder(FWFile::kFolderDocuments);
+  }
   return FWFile::DirectoryPart(filePath, FWFile::Separator);
 }
+
+// The list to open once the window is shown, from the command line.
+std::string& StartupList() {
+  static std::string path;
+  return path;
+}
+
+// Opens a list dropped from a file manager.
+class ListDropTarget : public wxFileDropTarget {
+ public:
+  explicit ListDropTarget(MainWindow* window) : window(window) {}
+
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    std::vector<std::string> paths;
+    for (const wxString& name : names) paths.push_back(ToUtf8(name));
+    // After the drop has ended: opening a list shows dialogs.
+    window->CallAfter([window = window, paths] { window->OpenDroppedFiles(paths); });
+    return !paths.empty();
+  }
+
+ private:
+  MainWindow* window;
+};
 
 // Whether saving to path would replace a file the list shown was read from:
 // the list itself, or the data file of a job list. Saving replaces the
@@ -74,21 +109,25 @@ bool IsFileOfList(const std::string& path, const std::string& listPath) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_MENU(kCommandExit, MainWindow::OnExit)
-    EVT_MENU(kCommandAbout, MainWindow::OnAbout)
-        EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
-            EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
-                EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
-                    EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateCheckOffline)
-                        EVT_UPDATE_UI(kCommandSaveList, MainWindow::OnUpdateListCommand)
-                            EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
-                                EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
-                                    EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate,
-                                                   MainWindow::OnShowView)
-                                        EVT_CLOSE(MainWindow::OnClose) EVT_IDLE(MainWindow::OnIdle)
-                                            wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
+  EVT_MENU(kCommandExit, MainWindow::OnExit)
+  EVT_MENU(kCommandAbout, MainWindow::OnAbout)
+  EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
+  EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
+  EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
+  EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateCheckOffline)
+  EVT_UPDATE_UI(kCommandSaveList, MainWindow::OnUpdateListCommand)
+  EVT_MENU(kCommandListInfo, MainWindow::OnListInfo)
+  EVT_UPDATE_UI(kCommandListInfo, MainWindow::OnUpdateListCommand)
+  EVT_MENU_RANGE(wxID_FILE1, wxID_FILE8, MainWindow::OnRecentList)
+  EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
+  EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
+  EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
+  EVT_CLOSE(MainWindow::OnClose)
+  EVT_IDLE(MainWindow::OnIdle)
+wxEND_EVENT_TABLE()
 
-                                                std::string UploadPageURL() {
+std::string UploadPageURL() {
   return std::string("https://") + TARNWICK_SERVICE_HOST +
          "/phone-number-list-validation-cleaning.html";
 }
@@ -100,8 +139,14 @@ wxFrame* CreateMainWindow() {
   if (!FWFile::MakeDirectory(error, dataFolder, true)) FW_RAISE(error);
   FWFile::ChangeDirectory(dataFolder);
   RegisterPreferencesClass();
-  return new MainWindow;
+  auto* window = new MainWindow;
+  if (!StartupList().empty()) {
+    window->CallAfter([window] { window->OpenList(StartupList()); });
+  }
+  return window;
 }
+
+void OpenListAtStart(const std::string& path) { StartupList() = path; }
 
 MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -131,7 +176,9 @@ MainWindow::MainWindow()
   const FWVariable<int> width = preferences.Current().GetMainFormWidth();
   const FWVariable<int> height = preferences.Current().GetMainFormHeight();
   SetSize(width.IsNull() ? -1 : width.GetValue(), height.IsNull() ? -1 : height.GetValue());
-  Centre(wxBOTH);
+  PlaceOnScreen(preferences.Current().GetMainFormLeft(), preferences.Current().GetMainFormTop());
+  SetDropTarget(new ListDropTarget(this));
+  grid->GetGridWindow()->SetDropTarget(new ListDropTarget(this));
   Thaw();
   Show(true);
 }
@@ -163,10 +210,43 @@ void MainWindow::BuildMenuBar() {
   };
   addMenu(kMenuFile, {kCommandLoadList, kCommandCheckOffline, kCommandSaveList, kCommandUploadPage,
                       kCommandExit});
-  addMenu(kMenuView,
-          {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates, kCommandShowNeedValidate});
+  recentMenu = new wxMenu;
+  recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, "Recent &Lists", recentMenu,
+                                           "Open one of the lists opened last");
+  addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
+                      kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
   SetMenuBar(menuBar);
+  UpdateRecentMenu();
+}
+
+void MainWindow::UpdateRecentMenu() {
+  while (recentMenu->GetMenuItemCount() > 0) {
+    recentMenu->Destroy(recentMenu->FindItemByPosition(0));
+  }
+  const std::vector<std::string> paths = Preferences::Instance().Current().GetRecentLists();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    wxString name = FromUtf8(FWFile::FileNamePart(paths[i], FWFile::Separator));
+    name.Replace("&", "&&");
+    recentMenu->Append(wxID_FILE1 + static_cast<int>(i), wxString::Format("&%zu %s", i + 1, name),
+                       FromUtf8(paths[i]));
+  }
+  recentItem->Enable(!paths.empty());
+}
+
+void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int>& top) {
+  // A position on a screen that is gone (a monitor unplugged since) would
+  // put the window out of reach.
+  if (!left.IsNull() && !top.IsNull()) {
+    const wxRect placed(wxPoint(left.GetValue(), top.GetValue()), GetSize());
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+      if (wxDisplay(i).GetGeometry().Contains(placed.GetTopLeft())) {
+        Move(placed.GetTopLeft());
+        return;
+      }
+    }
+  }
+  Centre(wxBOTH);
 }
 
 void MainWindow::BuildGrid() {
@@ -259,9 +339,8 @@ void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
 void MainWindow::OnLoadList(wxCommandEvent&) {
   wxFileDialog dialog(nullptr, "Load Address List",
                       FromUtf8(LastListFolder(Preferences::Instance().Current().GetFilePath())),
-                      wxString(), "Text file|*.txt|CSV file|*.csv",
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                      "filedlg");
+                      wxString(), kOpenFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
+                      wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   OpenList(ToUtf8(dialog.GetPath()));
 }
@@ -276,7 +355,7 @@ void MainWindow::OpenList(const std::string& path, std::function<void()> then) {
 void MainWindow::LoadList(const std::string& path, std::function<void()> then) {
   ListJob job = LoadListJob(path, [this, path](ValidatorListModel& loaded) {
     GetTable()->TakeList(loaded);
-    Preferences::Instance().BeginChange().SetFilePath(path);
+    RememberList(path);
     shownView = ValidatorView::All;
     SelectView(kCommandShowAll);
     SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
@@ -331,17 +410,9 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
                 wxOK | wxICON_WARNING, this);
     return;
   }
-  const std::string filePath = Preferences::Instance().Current().GetFilePath();
   const std::string viewName(ValidatorViewOfCommand(CheckedView())->name);
-  const wxString title = "Save Address List - " + FromUtf8(viewName);
-  const wxString filter = FWFile::Extension(filePath, FWFile::Separator) == ".csv"
-                              ? "CSV file|*.csv"
-                              : "Text file|*.txt";
-  wxFileDialog dialog(nullptr, title, FromUtf8(LastListFolder(filePath)), wxString(), filter,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                      "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return;
-  const std::string path = ToUtf8(dialog.GetPath());
+  const std::string path = AskSavePath(viewName);
+  if (path.empty()) return;
   const bool overList = IsFileOfList(path, listPath);
   if (overList && !ConfirmReplacingList(path, viewName)) return;
   const uint64_t lines = model.ViewLineCount();
@@ -360,6 +431,29 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   listWork->Start(std::move(job));
 }
 
+std::string MainWindow::AskSavePath(const std::string& viewName) {
+  Preferences& preferences = Preferences::Instance();
+  const std::string filePath = preferences.Current().GetFilePath();
+  const std::string listPath = GetTable()->GetModel().GetFilePath();
+  const bool csv = FWFile::Extension(filePath, FWFile::Separator) == ".csv";
+  const std::string extension =
+      FWFile::Extension(listPath, FWFile::Separator) == ".txt" ? ".txt" : ".csv";
+  const std::string name =
+      FWFile::BaseName(listPath, FWFile::Separator) + " - " + viewName + extension;
+  std::string folder = preferences.Current().GetSaveFolder();
+  if (folder.empty()) folder = FWFile::DirectoryPart(listPath, FWFile::Separator);
+  wxFileDialog dialog(nullptr, "Save Address List - " + FromUtf8(viewName), FromUtf8(folder),
+                      FromUtf8(name), csv ? "CSV file|*.csv" : "Text file|*.txt",
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                      "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return {};
+  std::string path = ToUtf8(dialog.GetPath());
+  // A name typed without an extension gets the filter's.
+  if (FWFile::Extension(path, FWFile::Separator).empty()) path += csv ? ".csv" : ".txt";
+  preferences.BeginChange().SetSaveFolder(FWFile::DirectoryPart(path, FWFile::Separator));
+  return path;
+}
+
 bool MainWindow::ConfirmReplacingList(const std::string& path, const std::string& viewName) {
   const std::string rows = std::to_string(GetTable()->GetModel().GetNumberRows());
   return ShowMessage(path +
@@ -371,6 +465,43 @@ bool MainWindow::ConfirmReplacingList(const std::string& path, const std::string
                      wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
+void MainWindow::RememberList(const std::string& path) {
+  ValidatorPreferences& preferences = Preferences::Instance().BeginChange();
+  preferences.SetFilePath(path);
+  preferences.AddRecentList(path);
+  UpdateRecentMenu();
+}
+
+void MainWindow::OnRecentList(wxCommandEvent& event) {
+  std::vector<std::string> paths = Preferences::Instance().Current().GetRecentLists();
+  const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+  if (index >= paths.size()) return;
+  const std::string path = paths[index];
+  if (!FWFile::IsMissing(path)) {
+    OpenList(path);
+    return;
+  }
+  paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
+  Preferences::Instance().BeginChange().SetRecentLists(paths);
+  UpdateRecentMenu();
+  ShowMessage("The list " + path + " no longer exists. It has been removed from the recent lists.",
+              wxOK | wxICON_WARNING, this);
+}
+
+void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  // The note takes the place of the list's summary once the list is loaded.
+  OpenList(paths.front(), [this, paths] {
+    if (paths.size() > 1) {
+      SetStatusText(
+          FromUtf8(std::to_string(paths.size()) + " files were dropped; only the first, " +
+                   FWFile::FileNamePart(paths.front(), FWFile::Separator) + ", was opened."));
+    }
+  });
+}
+
+void MainWindow::OnListInfo(wxCommandEvent&) { ShowListInfo(); }
+
 void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL()), this); }
 
 void MainWindow::OnShowView(wxCommandEvent& event) { ApplyView(event.GetId()); }
@@ -381,6 +512,9 @@ void MainWindow::OnClose(wxCloseEvent&) {
   const wxSize size = GetSize();
   values.SetMainFormHeight(size.GetHeight());
   values.SetMainFormWidth(size.GetWidth());
+  const wxPoint position = GetPosition();
+  values.SetMainFormLeft(position.x);
+  values.SetMainFormTop(position.y);
   // Settings that cannot be written are no reason to keep the user from
   // closing: they hear it once, and the window closes.
   try {

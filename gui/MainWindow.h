@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "FWType.h"
 #include "ListWork.h"
 #include "ValidatorOfflineCheck.h"
 
 class ValidatorGrid;
 class ValidatorGridTable;
+class wxMenu;
+class wxMenuItem;
 
 class MainWindow : public wxFrame {
  public:
@@ -36,11 +39,24 @@ class MainWindow : public wxFrame {
   void OpenList(const std::string& path, std::function<void()> then = {});
   // Loading, the view changes and saving run here, off the GUI thread.
   ListWork& GetListWork() const { return *listWork; }
+  // Opens the first of the files dropped on the window, telling in the
+  // status bar when there were more.
+  void OpenDroppedFiles(const std::vector<std::string>& paths);
 
  private:
   void BuildMenuBar();
   void BuildGrid();
   void BuildToolBar();
+  // File > Recent Lists from the preferences; disabled while empty.
+  void UpdateRecentMenu();
+  // Moves the window to the saved position when that lies on a screen that
+  // exists now, else centres it.
+  void PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int>& top);
+  // Keeps a loaded list's path as FilePath and first of the recent lists.
+  void RememberList(const std::string& path);
+  // The save dialog: answers the chosen path, with the filter's extension
+  // when the name had none, or empty when cancelled.
+  std::string AskSavePath(const std::string& viewName);
   // Checks the view's menu item and puts its tool down.
   void SelectView(int id);
   // Makes the view of the View command id current, in the grid and in the
@@ -74,13 +90,17 @@ class MainWindow : public wxFrame {
   // Commands that work on the loaded list are enabled once there is one.
   void OnUpdateListCommand(wxUpdateUIEvent& event);
   void OnSaveList(wxCommandEvent& event);
+  void OnRecentList(wxCommandEvent& event);
+  void OnListInfo(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
 
-  ValidatorGrid* grid = nullptr;  // a child window
-  bool idleRunning = false;       // the idle handler runs (nested event loops)
+  ValidatorGrid* grid = nullptr;     // a child window
+  wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
+  wxMenuItem* recentItem = nullptr;  // its item in the File menu
+  bool idleRunning = false;          // the idle handler runs (nested event loops)
   // Check Numbers Offline found that the check cannot run here.
   bool offlineCheckUnavailable = false;
   // The view the grid shows, which a view change makes current only once
@@ -90,6 +110,10 @@ class MainWindow : public wxFrame {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// Makes the window open the list at path (absolute) once it is shown, as the
+// command line asks; call before the window is created.
+void OpenListAtStart(const std::string& path);
 
 // The list-upload page of the online validation service.
 std::string UploadPageURL();

@@ -102,6 +102,7 @@ struct DialogSeen {
   wxString message;            // the message box's text
   wxString wildcard;           // the file dialog's filter
   wxString directory;          // the folder the file dialog starts in
+  wxString filename;           // the name the file dialog suggests
   long style = 0;              // the file dialog's or the message box's style
   wxWindow* parent = nullptr;  // the message box's parent
 };
@@ -137,6 +138,7 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
       seen->title = dialog->GetMessage();
       seen->wildcard = dialog->GetWildcard();
       seen->directory = dialog->GetDirectory();
+      seen->filename = dialog->GetFilename();
       seen->style = dialog->GetWindowStyle();
     }
     if (answer == wxID_OK) ChoosePath(dialog, path);

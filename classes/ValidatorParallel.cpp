@@ -310,7 +310,10 @@ bool InOrder(size_t parts, size_t workers,
 }
 
 void PrepareMemory(void* start, size_t size, size_t workers) {
-  static constexpr size_t kSlice = size_t{64} << 20;
+  // Small slices: the system holds the process's memory map while it makes a
+  // slice present, and another thread that changes the map (allocating, as
+  // the window's thread does while it paints) waits for the slice.
+  static constexpr size_t kSlice = size_t{4} << 20;
   FWPlatform::AdviseHugePages(start, size);
   const size_t slices = (size + kSlice - 1) / kSlice;
   For(slices, Workers(slices, workers), [start, size](size_t slice, size_t) {

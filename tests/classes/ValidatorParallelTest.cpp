@@ -350,9 +350,10 @@ TEST(ValidatorParallelTest, StopWhenIsAskedOnTheCallingThreadOnly) {
 }
 
 TEST(ValidatorParallelTest, TheInnermostStopWhenOfTheThreadCounts) {
+  // On the calling thread alone, which asks the stop test before each part.
   const auto everyPart = [] {
     PartCounts counts(50);
-    ValidatorParallel::For(50, 2, [&counts](size_t part, size_t) { counts.Done(part); });
+    ValidatorParallel::For(50, 1, [&counts](size_t part, size_t) { counts.Done(part); });
     return counts.EachOnce();
   };
   EXPECT_TRUE(everyPart());

@@ -37,11 +37,14 @@ test-sanitize: deps
 
 # The threads and publish/subscribe tests once more under ThreadSanitizer,
 # with the list work that runs on several threads: the offline check, the
-# parallel parts and reading a list on many threads. Then the update checks,
-# which run beside one another when one replaces another: in a virtual X
-# server, with the system libraries' own work left out (tests/support/tsan.supp).
+# parallel parts, reading a list on many threads and the list model's work
+# that another thread takes over. Then the update checks, which run beside
+# one another when one replaces another, and the window's list work on its
+# worker thread: in a virtual X server, with the system libraries' own work
+# left out (tests/support/tsan.supp).
 THREAD_TESTS = FWThreadTest FWMutexTest FWPublishSubscribeTest ValidatorOfflineCheckTest \
-  ValidatorParallelTest ValidatorListLayoutTest FWUpdateCheckTest wxUpdateCheckTest
+  ValidatorParallelTest ValidatorListLayoutTest ValidatorListModelTest FWUpdateCheckTest \
+  wxUpdateCheckTest ListWorkTest
 test-threads: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
@@ -49,10 +52,10 @@ test-threads: deps
 	@cmake --build build-tsan --target $(THREAD_TESTS) -j$(JOBS)
 	@echo "== thread tests in build-tsan"
 	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
-	  -R '^(FWThread|FWMutex|FWPublishSubscribe|ValidatorOfflineCheck|ValidatorParallel)(Test)?\.|ManyThreads'
+	  -R '^(FWThread|FWMutex|FWPublishSubscribe|ValidatorOfflineCheck|ValidatorParallel|ValidatorListModel)(Test)?\.|ManyThreads'
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" \
 	  scripts/with-xvfb.sh ctest --test-dir build-tsan --output-on-failure \
-	  -R '^(FWVersion(ThroughProxy)?|UpdateCheckTest)\.'
+	  -R '^(FWVersion(ThroughProxy)?|UpdateCheckTest|ListWork)\.'
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \

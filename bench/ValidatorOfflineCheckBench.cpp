@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "ValidatorOfflineCheck.h"
+#include "ValidatorPhoneNumber.h"
 
 namespace {
 
@@ -73,6 +75,27 @@ void BM_CheckAll(benchmark::State& state) {
   state.counters["threads"] = threads != 0 ? threads : std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_CheckAll)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The records of a list of the entries on the given number of threads (0:
+// one per core), the repeats taking the results of their first records.
+void BM_CheckRecords(benchmark::State& state) {
+  static const std::vector<ValidatorPhoneNumber> records = [] {
+    std::vector<ValidatorPhoneNumber> made(Entries().size());
+    std::set<ValidatorPhoneNumber::Key> seen;
+    for (size_t i = 0; i < made.size(); ++i) {
+      made[i].Init("", Entries()[i].first, Entries()[i].second, "");
+      if (!seen.insert(made[i].key).second) made[i].status = ValidatorPhoneNumber::kStatusDuplicate;
+    }
+    return made;
+  }();
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ValidatorOfflineCheck::CheckRecords(records, {}, threads));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
+  state.counters["threads"] = threads != 0 ? threads : std::thread::hardware_concurrency();
+}
+BENCHMARK(BM_CheckRecords)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The five texts of the valid numbers, as a saved view builds them.
 void BM_Texts(benchmark::State& state) {

@@ -144,19 +144,33 @@ void ValidatorListModel::BuildStatistics() {
   statisticsText += "Need Validate:\t" + std::to_string(needsValidationCount) + " Lines\n";
   if (!offlineResults.empty()) {
     statisticsText += "Checked Offline:\t" + std::to_string(offlineResults.size()) + " Lines\n";
+    statisticsText += "Same Number:\t" + std::to_string(sameNumberCount) + " Lines\n";
   }
 }
 
-std::optional<std::vector<ValidatorOfflineResult>> ValidatorListModel::CheckNumbersOffline(
+std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffline(
     const ValidatorOfflineCheck::Progress& progress) const {
-  return ValidatorOfflineCheck::CheckRecords(records, progress);
+  ValidatorOfflineCheckedList checked;
+  std::optional<std::vector<ValidatorOfflineResult>> results =
+      ValidatorOfflineCheck::CheckRecords(records, progress, 0, &checked.sameNumbers);
+  if (!results.has_value()) return std::nullopt;
+  checked.results = std::move(*results);
+  return checked;
 }
 
-void ValidatorListModel::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
+void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked) {
+  std::vector<ValidatorOfflineResult>& results = checked.results;
   if (results.size() != records.size()) return;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].status == ValidatorPhoneNumber::kStatusUnknown && !results[i].IsValid()) {
       records[i].status = ValidatorPhoneNumber::kStatusInvalid;
+    }
+  }
+  sameNumberCount = 0;
+  for (uint32_t index : checked.sameNumbers) {
+    if (index < records.size() && records[index].status == ValidatorPhoneNumber::kStatusUnknown) {
+      records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
+      ++sameNumberCount;
     }
   }
   offlineResults = std::move(results);
@@ -165,9 +179,9 @@ void ValidatorListModel::TakeOfflineResults(std::vector<ValidatorOfflineResult> 
 }
 
 bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& progress) {
-  std::optional<std::vector<ValidatorOfflineResult>> results = CheckNumbersOffline(progress);
-  if (!results.has_value()) return false;
-  TakeOfflineResults(std::move(*results));
+  std::optional<ValidatorOfflineCheckedList> checked = CheckNumbersOffline(progress);
+  if (!checked.has_value()) return false;
+  TakeOfflineResults(std::move(*checked));
   return true;
 }
 

@@ -97,15 +97,18 @@ class ValidatorListModel {
   // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
   // steps so that the long one can run on a worker thread:
   // CheckNumbersOffline checks every record's number on the machine's cores
-  // and answers the results in record order, changing nothing; nothing when
-  // progress cancelled. The model must not change meanwhile.
-  std::optional<std::vector<ValidatorOfflineResult>> CheckNumbersOffline(
+  // and answers the results in record order, with the records that repeat an
+  // earlier record's number in another spelling, changing nothing; nothing
+  // when progress cancelled. The model must not change meanwhile.
+  std::optional<ValidatorOfflineCheckedList> CheckNumbersOffline(
       const ValidatorOfflineCheck::Progress& progress = {}) const;
   // Takes the results for the records: an UNKNOWN record whose number is not
-  // valid becomes INVALID, saved views carry the result texts of the valid
-  // ones, and the statistics count the checked records. The rows of the
-  // current view stay as they are until a view is applied again.
-  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results);
+  // valid becomes INVALID, one whose number an earlier record has in another
+  // spelling becomes DUPLICATE ("Same Number" in the statistics), saved views
+  // carry the result texts of the valid ones, and the statistics count the
+  // checked records. The rows of the current view stay as they are until a
+  // view is applied again.
+  void TakeOfflineResults(ValidatorOfflineCheckedList checked);
   // Both steps, for a caller that waits; false when cancelled.
   bool CheckOffline(const ValidatorOfflineCheck::Progress& progress = {});
   // The results of the offline check in record order; empty before it.
@@ -208,6 +211,8 @@ class ValidatorListModel {
 
   std::vector<ValidatorPhoneNumber> records;
   std::vector<ValidatorOfflineResult> offlineResults;
+  // The records the offline check made duplicates of an earlier spelling.
+  size_t sameNumberCount = 0;
   std::string jobConfiguration;
   std::string statisticsText;
   std::vector<uint32_t> viewRows;

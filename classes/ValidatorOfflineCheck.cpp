@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "FWException.h"
 #include "FWFile.h"
@@ -203,8 +204,10 @@ std::string Location(const PhoneNumber& number) {
   return location;
 }
 
-// The library's check of a number that the matcher leaves to it.
-ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view countryCode) {
+// The library's check of a number that the matcher leaves to it; e164, when
+// given, gets a valid number's E.164 form.
+ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view countryCode,
+                                    std::string* e164) {
   ValidatorOfflineResult result;
   result.state = ValidatorOfflineResult::State::Invalid;
   PhoneNumber parsed;
@@ -221,6 +224,11 @@ ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view co
   std::string numberRegion;
   Util().GetRegionCodeForNumber(parsed, &numberRegion);
   if (numberRegion.size() == 2) result.region = {numberRegion[0], numberRegion[1]};
+  if (e164 != nullptr) {
+    std::string nationalNumber;
+    Util().GetNationalSignificantNumber(parsed, &nationalNumber);
+    *e164 = '+' + std::to_string(parsed.country_code()) + nationalNumber;
+  }
   return result;
 }
 
@@ -233,6 +241,44 @@ ValidatorOfflineResult ResultOf(const ValidatorNumberMatch& match) {
     result.region = match.region;
   }
   return result;
+}
+
+// Check, with a valid number's E.164 form in e164 when that is given, from
+// the calling code and national significant number the check found.
+ValidatorOfflineResult CheckNumber(std::string_view number, std::string_view countryCode,
+                                   std::string* e164) {
+  const std::optional<ValidatorNumberMatch> match =
+      ValidatorNumberMatcher::Instance().Match(number, countryCode);
+  if (!match.has_value()) return LibraryCheck(number, countryCode, e164);
+  if (e164 != nullptr && match->IsValid()) {
+    *e164 = '+' + std::to_string(match->callingCode);
+    e164->append(match->NationalSignificantNumber());
+  }
+  return ResultOf(*match);
+}
+
+// A valid number of a list as E.164 text, by the index of its record.
+using NumberKeys = std::vector<std::pair<uint32_t, std::string>>;
+
+// The records whose number is valid and, with the same locale, that of an
+// earlier record, written another way; keys are those of the blocks of
+// records in list order. Only UNKNOWN records are answered: the others keep
+// their status.
+std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
+                                    const std::vector<NumberKeys>& keys) {
+  std::vector<uint32_t> sameNumbers;
+  std::unordered_set<std::string> seen;
+  std::string entry;
+  for (const NumberKeys& block : keys) {
+    for (const auto& [index, e164] : block) {
+      entry.assign(e164).append(1, '\n').append(records[index].Locale());
+      if (!seen.insert(entry).second &&
+          records[index].status == ValidatorPhoneNumber::kStatusUnknown) {
+        sameNumbers.push_back(index);
+      }
+    }
+  }
+  return sameNumbers;
 }
 
 // The results of a list's numbers, checked block by block on several
@@ -392,11 +438,7 @@ uint64_t KeyHash(const ValidatorPhoneNumber& record) {
 namespace ValidatorOfflineCheck {
 
 ValidatorOfflineResult Check(std::string_view number, std::string_view countryCode) {
-  if (const std::optional<ValidatorNumberMatch> match =
-          ValidatorNumberMatcher::Instance().Match(number, countryCode)) {
-    return ResultOf(*match);
-  }
-  return LibraryCheck(number, countryCode);
+  return CheckNumber(number, countryCode, nullptr);
 }
 
 std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const Input& input,
@@ -417,20 +459,30 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
 
 std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
     const std::vector<ValidatorPhoneNumber>& records, const Progress& progress,
-    unsigned threadCount) {
+    unsigned threadCount, std::vector<uint32_t>* sameNumbers) {
   const auto checkRecord = [&records](size_t i) {
     return Check(records[i].Number(), records[i].CountryCode());
   };
   ListCheck check(records.size(), progress, threadCount);
+  // The E.164 forms of the valid numbers of each block, when asked for. A
+  // repeat has the number of the record it repeats, so only the records
+  // that are none are needed.
+  std::vector<NumberKeys> keys(sameNumbers != nullptr ? check.BlockCount() : 0);
   // First every record that is no repeat, counting the repeats of each block.
   std::vector<uint16_t> repeatsIn(check.BlockCount());
   bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
     size_t repeats = 0;
+    NumberKeys* blockKeys = keys.empty() ? nullptr : &keys[first / ListCheck::kBlockSize];
+    std::string e164;
     for (size_t i = first; i < end; ++i) {
       if (records[i].IsDuplicate()) {
         ++repeats;
-      } else {
+      } else if (blockKeys == nullptr) {
         check.results[i] = checkRecord(i);
+      } else {
+        e164.clear();
+        check.results[i] = CheckNumber(records[i].Number(), records[i].CountryCode(), &e164);
+        if (!e164.empty()) blockKeys->emplace_back(static_cast<uint32_t>(i), e164);
       }
     }
     repeatsIn[first / ListCheck::kBlockSize] = static_cast<uint16_t>(repeats);
@@ -488,6 +540,7 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
     });
   }
   if (!done || !check.Tell()) return std::nullopt;
+  if (sameNumbers != nullptr) *sameNumbers = SameNumbersOf(records, keys);
   return std::move(check.results);
 }
 

@@ -76,6 +76,14 @@ struct ValidatorOfflineTexts {
   bool operator==(const ValidatorOfflineTexts&) const = default;
 };
 
+// The offline check of a list's records (ValidatorOfflineCheck::CheckRecords).
+struct ValidatorOfflineCheckedList {
+  std::vector<ValidatorOfflineResult> results;  // in record order
+  // The UNKNOWN records whose valid number an earlier record has, with the
+  // same locale, written another way; ascending.
+  std::vector<uint32_t> sameNumbers;
+};
+
 namespace ValidatorOfflineCheck {
 
 // The number and the country code of the index-th record of a list.
@@ -109,9 +117,14 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
 // an earlier record with the same duplicate key, so it takes that record's
 // result instead of being checked again: a list of many repeats costs about
 // as much as its distinct entries. progress counts every record.
+// sameNumbers, when given, gets the UNKNOWN records whose number is valid and
+// is, with the same locale, that of an earlier record written another way
+// ("030 901820" with country DE after "+49 30 901820"), in list order. The
+// numbers are compared in E.164 form, from the calling code and national
+// significant number the check found.
 std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
     const std::vector<ValidatorPhoneNumber>& records, const Progress& progress = {},
-    unsigned threadCount = 0);
+    unsigned threadCount = 0, std::vector<uint32_t>* sameNumbers = nullptr);
 
 // "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
 std::string_view LineTypeName(ValidatorOfflineResult::LineType type);

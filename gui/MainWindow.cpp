@@ -319,7 +319,7 @@ void MainWindow::ShowListInfo() {
   info.ShowModal();
 }
 
-void MainWindow::ShowOfflineResults(std::vector<ValidatorOfflineResult> results) {
+void MainWindow::ShowOfflineResults(ValidatorOfflineCheckedList results) {
   GetTable()->TakeOfflineResults(std::move(results));
   ApplyView(CheckedView(), [this] { ShowListInfo(); });
 }
@@ -383,7 +383,7 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
   // The dialog disables this window until the check has ended, so no command
   // changes the list while the worker reads it.
   new OfflineCheckDialog(this, GetTable()->GetModel(),
-                         [this](std::vector<ValidatorOfflineResult> results) {
+                         [this](ValidatorOfflineCheckedList results) {
                            ShowOfflineResults(std::move(results));
                          });
 }

@@ -77,7 +77,7 @@ class MainWindow : public wxFrame {
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the
   // current view again and shows the new statistics.
-  void ShowOfflineResults(std::vector<ValidatorOfflineResult> results);
+  void ShowOfflineResults(ValidatorOfflineCheckedList results);
 
   void OnExit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);

@@ -18,7 +18,7 @@ wxString OfflineCheckProgressText(size_t checked, size_t total) {
 
 OfflineCheckThread::~OfflineCheckThread() { Stop(); }
 
-std::optional<std::vector<ValidatorOfflineResult>> OfflineCheckThread::TakeResults() {
+std::optional<ValidatorOfflineCheckedList> OfflineCheckThread::TakeResults() {
   Wait();
   return std::move(results);
 }
@@ -119,7 +119,7 @@ void OfflineCheckDialog::CancelCheck() {
 }
 
 void OfflineCheckDialog::Finish() {
-  std::optional<std::vector<ValidatorOfflineResult>> results = thread.TakeResults();
+  std::optional<ValidatorOfflineCheckedList> results = thread.TakeResults();
   Hide();
   if (thread.GetExitCode() == -1) {
     ShowMessage(_("Check Numbers Offline:") + "\n" + FromUtf8(thread.GetError().GetMessage()),

@@ -47,7 +47,7 @@ class OfflineCheckThread : public FWThread {
   size_t TotalCount() const { return total.load(); }
   // Waits for the body to return; then the results in record order, or
   // nothing when the check was cancelled or failed.
-  std::optional<std::vector<ValidatorOfflineResult>> TakeResults();
+  std::optional<ValidatorOfflineCheckedList> TakeResults();
 
  protected:
   // 0 when the check completed, 1 when it was cancelled.
@@ -58,12 +58,12 @@ class OfflineCheckThread : public FWThread {
   std::atomic<size_t> checked{0};
   std::atomic<size_t> total{0};
   std::atomic<bool> cancelRequested{false};
-  std::optional<std::vector<ValidatorOfflineResult>> results;  // read after Wait only
+  std::optional<ValidatorOfflineCheckedList> results;  // read after Wait only
 };
 
 class OfflineCheckDialog : public wxProgressTextDialog {
  public:
-  using Finished = std::function<void(std::vector<ValidatorOfflineResult> results)>;
+  using Finished = std::function<void(ValidatorOfflineCheckedList results)>;
 
   // Shows the dialog over parent, disables parent, and starts checking the
   // numbers of model once the event loop runs again: a Cancel pressed before

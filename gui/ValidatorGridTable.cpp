@@ -35,7 +35,7 @@ void ValidatorGridTable::TakeView(ValidatorListModel::PreparedView& prepared) {
   SyncGrid();
 }
 
-void ValidatorGridTable::TakeOfflineResults(std::vector<ValidatorOfflineResult> results) {
+void ValidatorGridTable::TakeOfflineResults(ValidatorOfflineCheckedList results) {
   model.TakeOfflineResults(std::move(results));
   SyncGrid();
 }

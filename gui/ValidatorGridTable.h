@@ -28,7 +28,7 @@ class ValidatorGridTable : public wxGridTableBase {
   void ShowView(ValidatorView view);
   // Gives the offline check's results to the list, which shows their three
   // columns from now on; the rows follow when a view is applied again.
-  void TakeOfflineResults(std::vector<ValidatorOfflineResult> results);
+  void TakeOfflineResults(ValidatorOfflineCheckedList results);
 
   // Takes over the list of loaded, a model of its own; loaded then holds the
   // list shown before (see ValidatorListModel::Swap).

@@ -428,7 +428,7 @@ TEST_F(ValidatorListModelTest, TheOfflineCheckMarksInvalidNumbersAndFillsTheResu
             Grid(model));
   EXPECT_TRUE(model.GetStatisticsText().ends_with(
       "Bad Addresses:\t4 Lines\nDuplicates:\t1 Lines\nNeed Validate:\t4 Lines\n"
-      "Checked Offline:\t9 Lines\n"))
+      "Checked Offline:\t9 Lines\nSame Number:\t0 Lines\n"))
       << model.GetStatisticsText();
 
   model.ShowView(ValidatorView::All);
@@ -740,4 +740,74 @@ TEST_F(ValidatorListModelTest, CountsAndTheLinesASavedViewHas) {
     model.ShowView(ValidatorView::BadNumbers);
     EXPECT_EQ(model.ViewLineCount(), c.badLines);
   }
+}
+
+// One number in several spellings is one number to pay for: after the offline
+// check, every later spelling with the same locale is a duplicate.
+TEST_F(ValidatorListModelTest, TheOfflineCheckMakesEveryLaterSpellingOfANumberADuplicate) {
+  struct Case {
+    const char* what;
+    std::string lines;                // after the header Phone;Country;Locale
+    std::vector<std::string> status;  // of each line after the check
+  };
+  const Case cases[] = {
+      {"international with spaces, hyphens and dots",
+       "+49 30 901820;;\n+49-30-901820;;\n+49.30.901820;;\n",
+       {"UNKNOWN", "DUPLICATE", "DUPLICATE"}},
+      {"national with the record's country, and E.164",
+       "030 901820;DE;\n+4930901820;;\n030/901820;Germany;\n",
+       {"UNKNOWN", "DUPLICATE", "DUPLICATE"}},
+      {"an international number whose country column names another country",
+       "030 901820;DE;\n+49 30 901820;AT;\n",
+       {"UNKNOWN", "DUPLICATE"}},
+      {"the same digits under two countries are two numbers",
+       "0512 123456;DE;\n0512 123456;AT;\n+43 512 123456;;\n",
+       {"UNKNOWN", "UNKNOWN", "DUPLICATE"}},
+      {"the same number with two locales is asked for twice",
+       "+49 30 901820;;de_DE\n030 901820;DE;fr_FR\n030 901820;DE;de_DE\n",
+       {"UNKNOWN", "UNKNOWN", "DUPLICATE"}},
+      {"an invalid number and its repeat stay invalid",
+       "030 12;DE;\n+49 30 12;;\n",
+       {"INVALID", "INVALID"}},
+      {"a repeat of the same text stays a duplicate by its key",
+       "+49 30 901820;;\n+49 30 901820;;\n030 901820;DE;\n",
+       {"UNKNOWN", "DUPLICATE", "DUPLICATE"}},
+      {"numbers of several regions",
+       "(201) 555-0123;US;\n+1 201-555-0123;;\n+44 20 7946 0018;;\n020 7946 0018;GB;\n",
+       {"UNKNOWN", "DUPLICATE", "UNKNOWN", "DUPLICATE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadList(files.Write("same.csv", "Phone;Country;Locale\n" + c.lines));
+    ASSERT_TRUE(model.CheckOffline());
+    std::vector<std::string> status;
+    for (const ValidatorPhoneNumber& record : model.GetRecords()) {
+      status.emplace_back(ValidatorPhoneNumber::StatusName(record.status));
+    }
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST_F(ValidatorListModelTest, SameNumbersAreCountedAndLeaveTheNeedValidateView) {
+  LoadList(files.Write("same.csv",
+                       "Phone;Country\n+49 30 901820;\n030 901820;DE\n+49-30-901820;AT\n"
+                       "030/901820;Germany\n+44 20 7946 0018;\n"));
+  ASSERT_TRUE(model.CheckOffline());
+  EXPECT_TRUE(model.GetStatisticsText().ends_with(
+      "Bad Addresses:\t0 Lines\nDuplicates:\t3 Lines\nNeed Validate:\t2 Lines\n"
+      "Checked Offline:\t5 Lines\nSame Number:\t3 Lines\n"))
+      << model.GetStatisticsText();
+  model.ShowView(ValidatorView::NeedValidate);
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+      "+49 30 901820;;UNKNOWN;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin\n"
+      "+44 20 7946 0018;;UNKNOWN;FIXED_LINE;020 7946 0018;+44 20 7946 0018;GB;London",
+      model.GetViewText());
+  model.ShowView(ValidatorView::Duplicates);
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+      "030 901820;DE;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin\n"
+      "+49-30-901820;AT;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin\n"
+      "030/901820;Germany;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin",
+      model.GetViewText());
 }

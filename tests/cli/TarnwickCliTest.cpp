@@ -401,7 +401,8 @@ TEST_F(TarnwickCliTest, OfflineChecksTheNumbersAfterLoading) {
   const Result stats = RunCli({"stats", "--offline", list});
   EXPECT_TRUE(
       stats.out.ends_with("Bad Addresses:\t1 Lines\nDuplicates:\t1 Lines\n"
-                          "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"))
+                          "Need Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"
+                          "Same Number:\t0 Lines\n"))
       << stats.out;
 }
 

@@ -637,7 +637,8 @@ const std::string kOfflineStatistics =
     "Bad Addresses:\t2 Lines\n"
     "Duplicates:\t1 Lines\n"
     "Need Validate:\t2 Lines\n"
-    "Checked Offline:\t5 Lines\n";
+    "Checked Offline:\t5 Lines\n"
+    "Same Number:\t0 Lines\n";
 const std::vector<Row> kOfflineRowsBefore = {
     {"1", "Need Online Validate", "DE", "+49 151 23456789"},
     {"2", "Need Online Validate", "US", "(201) 555-0123"},
@@ -793,6 +794,24 @@ TEST(MainWindow, CheckNumbersOfflineMarksBadNumbersAndAppliesTheViewAgain) {
     EXPECT_EQ(PressedViewTools(window.get()), OnlyView(c.view));
     EXPECT_EQ(GridRows(window.get()), c.rows);
   }
+}
+
+TEST(MainWindow, AfterTheOfflineCheckOtherSpellingsOfANumberAreDuplicates) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, "Phone;Country\n+49 30 901820;\n030 901820;DE\n+49-30-901820;AT\n");
+  Window window;
+  CheckList(window.get(), list);
+  guitest::Command(window.get(), kCommandShowDuplicates);
+  EXPECT_TRUE(GridRows(window.get()).empty());
+
+  const OfflineCheckSeen seen = CheckOffline(window.get(), false);
+  EXPECT_TRUE(seen.info.text.utf8_string().ends_with(
+      "Duplicates:\t2 Lines\nNeed Validate:\t1 Lines\nChecked Offline:\t3 Lines\n"
+      "Same Number:\t2 Lines\n"))
+      << seen.info.text.utf8_string();
+  EXPECT_EQ(GridRows(window.get()), (std::vector<Row>{{"2", "Duplicate", "DE", "030 901820"},
+                                                      {"3", "Duplicate", "AT", "+49-30-901820"}}));
 }
 
 TEST(MainWindow, AViewSavedAfterTheOfflineCheckCarriesTheResults) {

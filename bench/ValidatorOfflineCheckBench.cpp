@@ -77,7 +77,9 @@ void BM_CheckAll(benchmark::State& state) {
 BENCHMARK(BM_CheckAll)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The records of a list of the entries on the given number of threads (0:
-// one per core), the repeats taking the results of their first records.
+// one per core), the repeats taking the results of their first records;
+// with the second argument 1, also finding the numbers written several ways
+// (the "same number" step), whose cost is the difference to 0.
 void BM_CheckRecords(benchmark::State& state) {
   static const std::vector<ValidatorPhoneNumber> records = [] {
     std::vector<ValidatorPhoneNumber> made(Entries().size());
@@ -89,13 +91,22 @@ void BM_CheckRecords(benchmark::State& state) {
     return made;
   }();
   const unsigned threads = static_cast<unsigned>(state.range(0));
+  std::vector<uint32_t> sameNumbers;
+  std::vector<uint32_t>* sameNumbersWanted = state.range(1) != 0 ? &sameNumbers : nullptr;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ValidatorOfflineCheck::CheckRecords(records, {}, threads));
+    benchmark::DoNotOptimize(
+        ValidatorOfflineCheck::CheckRecords(records, {}, threads, sameNumbersWanted));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
   state.counters["threads"] = threads != 0 ? threads : std::thread::hardware_concurrency();
 }
-BENCHMARK(BM_CheckRecords)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRecords)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The five texts of the valid numbers, as a saved view builds them.
 void BM_Texts(benchmark::State& state) {

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "FWException.h"
 #include "FWFile.h"
@@ -263,18 +262,33 @@ using NumberKeys = std::vector<std::pair<uint32_t, std::string>>;
 // The records whose number is valid and, with the same locale, that of an
 // earlier record, written another way; keys are those of the blocks of
 // records in list order. Only UNKNOWN records are answered: the others keep
-// their status.
+// their status. The numbers seen are kept in an open-addressing table of
+// pointers to the keys, which holds no copies.
 std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
                                     const std::vector<NumberKeys>& keys) {
+  using Key = std::pair<uint32_t, std::string>;
+  size_t count = 0;
+  for (const NumberKeys& block : keys) count += block.size();
+  size_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
+  std::vector<const Key*> seen(capacity, nullptr);
+  const auto hashOf = [&records](const Key& key) {
+    return std::hash<std::string_view>()(key.second) * 31 +
+           std::hash<std::string_view>()(records[key.first].Locale());
+  };
   std::vector<uint32_t> sameNumbers;
-  std::unordered_set<std::string> seen;
-  std::string entry;
   for (const NumberKeys& block : keys) {
-    for (const auto& [index, e164] : block) {
-      entry.assign(e164).append(1, '\n').append(records[index].Locale());
-      if (!seen.insert(entry).second &&
-          records[index].status == ValidatorPhoneNumber::kStatusUnknown) {
-        sameNumbers.push_back(index);
+    for (const Key& key : block) {
+      const ValidatorPhoneNumber& record = records[key.first];
+      size_t slot = hashOf(key) & (capacity - 1);
+      while (seen[slot] != nullptr && (seen[slot]->second != key.second ||
+                                       records[seen[slot]->first].Locale() != record.Locale())) {
+        slot = (slot + 1) & (capacity - 1);
+      }
+      if (seen[slot] == nullptr) {
+        seen[slot] = &key;
+      } else if (record.status == ValidatorPhoneNumber::kStatusUnknown) {
+        sameNumbers.push_back(key.first);
       }
     }
   }

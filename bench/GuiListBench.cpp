@@ -1,16 +1,32 @@
-// tarnwick-gui-bench LIST: times the main window's list work in a real window
-// (run it under a display, e.g. xvfb-run): loading LIST into the grid until
-// the grid has painted, each view change from the View menu, and scrolling
-// to the last row. Prints each figure as the best of three runs, in seconds.
+// tarnwick-gui-bench LIST [--rounds N] [--views]: times the main window's
+// list work in a real window (run it under a display, e.g. xvfb-run), the
+// window's event loop running as it does for the user:
+//   - loading LIST into a fresh window until the grid has painted, and the
+//     longest gap between two events of a 10 ms timer of the event loop
+//     meanwhile (the load runs on a worker thread, the window paints);
+//   - Cancel a quarter of the way through a load: how long until the window
+//     is back with the list it showed before, until the work has stopped,
+//     and until its thread has freed what it built;
+//   - with --views, each view change from the View menu and scrolling to the
+//     last row.
+// Times are the best of N rounds (3 by default); the gap and Cancel are the
+// worst of them. Prints seconds.
 #include <stdlib.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "BestOfThree.h"
 #include "CommandRegistry.h"
@@ -26,11 +42,30 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // The product's entries with an update server that nothing answers on.
 void BenchProductInformation(FWVersion& version) {
   AddProductInformation(version);
   version.Value("UpdateURL") = "https://127.0.0.1:1/data/tarnwick";
 }
+
+// Closes every modal dialog (the list's statistics) at once, as a user
+// would who only looks at the grid; a message box's text goes to stderr.
+class CloseDialogs : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      std::fprintf(stderr, "%s\n", ToUtf8(box->GetMessage()).c_str());
+    }
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
 
 // Paints what is pending in the window now.
 void Paint(wxWindow* window) {
@@ -44,69 +79,217 @@ void SendCommand(wxWindow* window, int id) {
   window->GetEventHandler()->ProcessEvent(event);
 }
 
-int Bench(const std::string& list) {
+// Runs an event loop with a timer of kTick while something happens in it,
+// and measures the longest gap between two of the timer's events.
+class LoopWatch : public wxEvtHandler {
+ public:
+  static constexpr int kTick = 10;  // milliseconds
+
+  // Runs action in the event loop, then the loop until done answers true;
+  // answers the longest gap in seconds.
+  double Run(const std::function<void()>& action, const std::function<bool()>& done) {
+    wxEventLoop loop;
+    wxTimer timer(this);
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    auto measure = [&] {
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+      last = now;
+    };
+    // done is asked once the action ran, on each tick and as soon as the
+    // loop is idle.
+    bool acted = false;
+    auto onTimer = [&](wxTimerEvent&) {
+      measure();
+      if (acted && done()) loop.Exit();
+    };
+    auto onIdle = [&](wxIdleEvent& event) {
+      event.Skip();
+      if (acted && done() && loop.IsRunning()) loop.Exit();
+    };
+    Bind(wxEVT_TIMER, onTimer, timer.GetId());
+    wxTheApp->Bind(wxEVT_IDLE, onIdle);
+    timer.Start(kTick);
+    CallAfter([&] {
+      measure();
+      action();
+      acted = true;
+    });
+    loop.Run();
+    measure();
+    timer.Stop();
+    wxTheApp->Unbind(wxEVT_IDLE, onIdle);
+    Unbind(wxEVT_TIMER, onTimer, timer.GetId());
+    return longest;
+  }
+};
+
+// A fresh main window; the last one goes first, so that a big list is never
+// held twice.
+MainWindow* FreshWindow(MainWindow* last) {
+  if (last != nullptr) {
+    last->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+  auto* window = new MainWindow;
+  Paint(window);
+  return window;
+}
+
+struct Options {
+  std::string list;
+  int rounds = 3;
+  bool views = false;
+};
+
+int Bench(const Options& options) {
   FWNotification error;
   FWFile::MakeDirectory(error, PreferencesFolderPath(), true);
   RegisterPreferencesClass();
-  auto* window = new MainWindow;
-  ValidatorGrid* grid = window->GetGrid();
-  ValidatorGridTable* table = window->GetTable();
-  Paint(window);
+  CloseDialogs closeDialogs;
+  closeDialogs.Register();
+  LoopWatch watch;
 
-  const double load = BestOfThree([&] {
-    FWNotification error;
-    if (!table->Load(list, error)) throw std::runtime_error(error.GetMessage());
-    Paint(grid);
-  });
-  std::printf("load into the grid: %6.3f s (%d rows)\n", load, grid->GetNumberRows());
-  const struct {
-    int id;
-    const char* name;
-  } views[] = {{kCommandShowBads, "bad numbers"},
-               {kCommandShowDuplicates, "duplicates"},
-               {kCommandShowNeedValidate, "need validate"},
-               {kCommandShowAll, "all"}};
-  for (const auto& view : views) {
-    const double change = BestOfThree([&] {
-      SendCommand(window, view.id);
+  MainWindow* window = nullptr;
+  double load = 0;
+  double longestGap = 0;
+  for (int round = 0; round < options.rounds; ++round) {
+    window = FreshWindow(window);
+    ListWork& work = window->GetListWork();
+    const Clock::time_point start = Clock::now();
+    const double gap =
+        watch.Run([&] { window->OpenList(options.list); }, [&] { return !work.IsBusy(); });
+    Paint(window->GetGrid());
+    const double took = SecondsSince(start);
+    load = round == 0 ? took : std::min(load, took);
+    longestGap = std::max(longestGap, gap);
+  }
+  if (window->GetTitle().find(FWFile::FileNamePart(options.list, '/')) == wxString::npos) {
+    std::fprintf(stderr, "the list did not load: %s\n", ToUtf8(window->GetTitle()).c_str());
+    return 1;
+  }
+  std::printf("load into the grid: %6.3f s (%d rows)\n", load, window->GetGrid()->GetNumberRows());
+  std::printf("longest gap between timer events while loading: %6.3f s\n", longestGap);
+
+  // Cancel a quarter of the way through a load, as the progress dialog's
+  // Cancel does (the dialog shows only after half a second).
+  double windowBack = 0;
+  double stopped = 0;
+  double freed = 0;
+  // A load that ends before its quarter is over (it went faster than the
+  // fastest so far) is tried again with Cancel sooner.
+  double delay = load / 4;
+  for (int round = 0; round < options.rounds; ++round) {
+    window = FreshWindow(window);
+    ListWork& work = window->GetListWork();
+    const Clock::time_point start = Clock::now();
+    watch.Run([&] { window->OpenList(options.list); },
+              [&] { return SecondsSince(start) >= delay || !work.IsBusy(); });
+    if (!work.IsBusy()) {
+      delay /= 2;
+      if (delay < 0.001) {
+        std::fputs("every load ended before it could be cancelled\n", stderr);
+        return 1;
+      }
+      --round;
+      continue;
+    }
+    const Clock::time_point cancelled = Clock::now();
+    if (wxWindow* dialog = work.GetDialog()) {
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      click.SetEventObject(dialog->FindWindow(wxID_CANCEL));
+      dialog->GetEventHandler()->ProcessEvent(click);
+    } else {
+      work.Cancel();
+    }
+    windowBack = std::max(windowBack, SecondsSince(cancelled));
+    if (work.IsBusy() || !window->IsEnabled() || window->GetGrid()->GetNumberRows() != 0) {
+      std::fputs("Cancel did not give the window back as it was\n", stderr);
+      return 1;
+    }
+    while (!work.EndingWorkStopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped = std::max(stopped, SecondsSince(cancelled));
+    watch.Run([] {}, [&] { return !work.HasEndingThreads(); });
+    freed = std::max(freed, SecondsSince(cancelled));
+  }
+  std::printf(
+      "cancel: window back after %6.3f s, work stopped after %6.3f s, memory freed after %6.3f s\n",
+      windowBack, stopped, freed);
+
+  if (options.views) {
+    window = FreshWindow(window);
+    ListWork& work = window->GetListWork();
+    watch.Run([&] { window->OpenList(options.list); }, [&] { return !work.IsBusy(); });
+    ValidatorGrid* grid = window->GetGrid();
+    ValidatorGridTable* table = window->GetTable();
+    const struct {
+      int id;
+      const char* name;
+    } views[] = {{kCommandShowBads, "bad numbers"},
+                 {kCommandShowDuplicates, "duplicates"},
+                 {kCommandShowNeedValidate, "need validate"},
+                 {kCommandShowAll, "all"}};
+    for (const auto& view : views) {
+      const double change = BestOfThree([&] {
+        watch.Run([&] { SendCommand(window, view.id); }, [&] { return !work.IsBusy(); });
+        Paint(grid);
+      });
+      std::printf("view %s: %6.3f s (%d rows)\n", view.name, change, grid->GetNumberRows());
+    }
+    const int last = grid->GetNumberRows() - 1;
+    const double scroll = BestOfThree([&] {
+      grid->MakeCellVisible(0, 0);
+      Paint(grid);
+      grid->MakeCellVisible(last, 2);
       Paint(grid);
     });
-    std::printf("view %s: %6.3f s (%d rows)\n", view.name, change, grid->GetNumberRows());
+    std::printf("scroll to the last row: %6.3f s (row label %s, number %s)\n", scroll,
+                ToUtf8(table->GetRowLabelValue(last)).c_str(),
+                ToUtf8(table->GetValue(last, 2)).c_str());
   }
-  const int last = grid->GetNumberRows() - 1;
-  const double scroll = BestOfThree([&] {
-    grid->MakeCellVisible(0, 0);
-    Paint(grid);
-    grid->MakeCellVisible(last, 2);
-    Paint(grid);
-  });
-  std::printf("scroll to the last row: %6.3f s (row label %s, number %s)\n", scroll,
-              ToUtf8(table->GetRowLabelValue(last)).c_str(),
-              ToUtf8(table->GetValue(last, 2)).c_str());
   window->Destroy();
+  wxTheApp->ProcessIdle();
+  closeDialogs.Unregister();
   return 0;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--views") == 0) {
+      options.views = true;
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      options.rounds = std::atoi(argv[++i]);
+    } else if (argv[i][0] != '-' && options.list.empty()) {
+      options.list = std::filesystem::absolute(argv[i]).string();
+    } else {
+      return false;
+    }
+  }
+  return !options.list.empty() && options.rounds > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: tarnwick-gui-bench LIST\n", stderr);
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs("usage: tarnwick-gui-bench LIST [--rounds N] [--views]\n", stderr);
     return 2;
   }
-  const std::string list = std::filesystem::absolute(argv[1]).string();
   std::string home = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
   if (mkdtemp(home.data()) == nullptr) return 1;
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   FWVersion::SetProductHook(&BenchProductInformation);
   wxApp::SetInstance(new wxGUIApplication);
-  if (!wxEntryStart(argc, argv)) {
+  int argc0 = 1;
+  if (!wxEntryStart(argc0, argv)) {
     std::fputs("tarnwick-gui-bench needs a display (run it under xvfb-run)\n", stderr);
     return 1;
   }
   wxImage::AddHandler(new wxPNGHandler);
-  const int result = Bench(list);
+  const int result = Bench(options);
   wxEntryCleanup();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

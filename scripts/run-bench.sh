@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of one build directory and prints their figures.
 # usage: scripts/run-bench.sh BUILD_DIR [benchmark options, e.g. --benchmark_filter=Split]
+# With BENCH_BIG=1 (as in `BENCH_BIG=1 make bench`) the command-line tool and
+# the window are also timed on a list of 126,000,001 lines (4.7 GB on disk,
+# about 12 GB of memory while loaded).
 set -euo pipefail
 build=${1:?build directory}
 shift
@@ -57,6 +60,7 @@ echo "== the offline check's matcher against the library"
 echo "== the list model: load and view changes"
 "$build/bench/tarnwick-model-bench" "$build/bench-lists/list-1000000.csv"
 
-# The main window's list work in a real window, against tarnwick-cli.
+# The main window's list work in a real window, against tarnwick-cli: the
+# load, the event loop's longest gap while it loads, Cancel, the views.
 echo "== the main window against tarnwick-cli"
 "$(dirname "$0")/../bench/compare_gui.sh" "$build"

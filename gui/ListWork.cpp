@@ -27,11 +27,6 @@ std::string FileName(const std::string& path) {
   return FWFile::FileNamePart(path, FWFile::Separator);
 }
 
-// "1 line", "2 lines".
-std::string Counted(uint64_t count, const char* singular, const char* plural) {
-  return GroupedNumber(count) + " " + (count == 1 ? singular : plural);
-}
-
 }  // namespace
 
 // ---- ListWorkThread ----
@@ -275,8 +270,8 @@ void ListWork::OnCancel(wxCommandEvent&) { Cancel(); }
 ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take) {
   auto loaded = std::make_shared<ValidatorListModel>();
   ListJob job;
-  job.title = "Check List";
-  job.text = FromUtf8("Reading " + FileName(path) + "...");
+  job.title = _("Check List");
+  job.text = wxString::Format(_("Reading %s..."), FromUtf8(FileName(path)));
   job.work = [loaded, path](const ValidatorListModel::Progress& progress) {
     FWNotification error;
     switch (loaded->Load(path, error, progress)) {
@@ -298,9 +293,9 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
   const ValidatorPhoneNumberSelector& selector = ValidatorViewOfCommand(commandId)->selector;
   auto prepared = std::make_shared<ValidatorListModel::PreparedView>();
   ListJob job;
-  job.title = wxStripMenuCodes(CommandRegistry::Instance().Command(commandId).label);
+  job.title = wxStripMenuCodes(CommandRegistry::Instance().Label(commandId));
   // A view change reads the list file again.
-  job.text = FromUtf8("Reading " + FileName(model.GetFilePath()) + "...");
+  job.text = wxString::Format(_("Reading %s..."), FromUtf8(FileName(model.GetFilePath())));
   job.work = [&model, &selector, prepared](const ValidatorListModel::Progress& progress) {
     return model.PrepareView(selector, *prepared, progress);
   };
@@ -313,8 +308,8 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
   // on the GUI thread, writing the view on the job's thread only reads it.
   model.ViewMatchesFile();
   ListJob job;
-  job.title = "Save View As List";
-  job.text = FromUtf8("Saving " + FileName(path) + "...");
+  job.title = _("Save View As List");
+  job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));
   job.work = [&model, path](const ValidatorListModel::Progress& progress) {
     FWNotification error;
     uint64_t written = 0;
@@ -338,23 +333,32 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
 
 // ---- The summary ----
 
-std::string ViewCommandName(int commandId) {
-  const wxString label = wxStripMenuCodes(CommandRegistry::Instance().Command(commandId).label);
-  wxString name;
-  return ToUtf8(label.StartsWith("Show ", &name) ? name : label);
+wxString ViewCommandName(int commandId) {
+  switch (commandId) {
+    case kCommandShowBads:
+      return _("Bad Numbers");
+    case kCommandShowDuplicates:
+      return _("Duplicates");
+    case kCommandShowNeedValidate:
+      return _("Need Validate");
+    default:
+      return _("All");
+  }
 }
 
-std::string GroupedNumber(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string ListSummaryText(const ValidatorListModel& model, const std::string& viewName) {
+wxString ListSummaryText(const ValidatorListModel& model, const wxString& viewName) {
   const ValidatorListModel::Counts& counts = model.GetCounts();
-  const char* const dot = " \u00b7 ";
-  return Counted(counts.lines, "line", "lines") + dot +
-         Counted(counts.duplicates, "duplicate", "duplicates") + dot + GroupedNumber(counts.bad) +
-         " bad" + dot + GroupedNumber(counts.needValidation) + " to validate" + dot + "showing " +
-         viewName + " (" + GroupedNumber(static_cast<uint64_t>(model.GetNumberRows())) + ")";
+  const uint64_t rows = static_cast<uint64_t>(model.GetNumberRows());
+  const wxString dot = wxString::FromUTF8(" \u00b7 ");
+  // TRANSLATORS: the parts of the status bar's summary of a list, such as
+  // "1,000 lines · 12 duplicates · 3 bad · 985 to validate · showing All (997)".
+  return wxString::Format(wxPLURAL("%s line", "%s lines", counts.lines),
+                          GroupedDigits(counts.lines)) +
+         dot +
+         wxString::Format(wxPLURAL("%s duplicate", "%s duplicates", counts.duplicates),
+                          GroupedDigits(counts.duplicates)) +
+         dot +
+         wxString::Format(wxPLURAL("%s bad", "%s bad", counts.bad), GroupedDigits(counts.bad)) +
+         dot + wxString::Format(_("%s to validate"), GroupedDigits(counts.needValidation)) + dot +
+         wxString::Format(_("showing %s (%s)"), viewName, GroupedDigits(rows));
 }

@@ -186,10 +186,9 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path);
 
 // "1,000,001 lines · 30,072 duplicates · 0 bad · 969,928 to validate ·
 // showing Duplicates (30,072)": the loaded list at a glance, viewName being
-// the view shown.
-std::string ListSummaryText(const ValidatorListModel& model, const std::string& viewName);
-// The view of a View command as the window names it: the menu label without
-// "Show " and the mnemonic, such as "Bad Numbers".
-std::string ViewCommandName(int commandId);
-// value with its digits grouped in threes by ",".
-std::string GroupedNumber(uint64_t value);
+// the view shown; in the user's language, the figures grouped as the user's
+// locale groups digits.
+wxString ListSummaryText(const ValidatorListModel& model, const wxString& viewName);
+// The view of a View command as the window names it, in the user's language:
+// the menu label without "Show " and the mnemonic, such as "Bad Numbers".
+wxString ViewCommandName(int commandId);

@@ -53,10 +53,24 @@ void RegisterImages() {
   AddAlias("ProductSmallLogo", "validator32x32");
 }
 
-// The lists the open dialog offers first, then the spec's two filters.
-const char kOpenFilter[] =
-    "Phone lists (*.csv;*.txt;*.tsv;*.job)|*.csv;*.txt;*.tsv;*.job|"
-    "Text file|*.txt|CSV file|*.csv|All files (*)|*";
+// The lists the open dialog offers first, then the text and CSV files alone,
+// and every file.
+wxString OpenFilter() {
+  return wxString::Format(
+      "%s (*.csv;*.txt;*.tsv;*.job)|*.csv;*.txt;*.tsv;*.job|%s|*.txt|%s|*.csv|%s (*)|*",
+      _("Phone lists"), _("Text file"), _("CSV file"), _("All files"));
+}
+
+// The names of the views as ValidatorViews gives them, marked here for the
+// catalog: the save dialog's title and the name it suggests show them in the
+// user's language.
+[[maybe_unused]] const char* const kViewNames[] = {
+    wxTRANSLATE("Complete"), wxTRANSLATE("Bad Addresses"), wxTRANSLATE("Duplicates"),
+    wxTRANSLATE("Validate Addresses")};
+
+wxString ViewName(int commandId) {
+  return wxGetTranslation(FromUtf8(std::string(ValidatorViewOfCommand(commandId)->name)));
+}
 
 // The folder the file dialogs start in: that of the last list, whose full
 // path the preferences keep (GTK's chooser cannot start at a file); the
@@ -171,7 +185,7 @@ MainWindow::MainWindow()
   BuildGrid();
   BuildToolBar();
   CreateStatusBar(1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-  SetStatusText("Ready.", 0);
+  SetStatusText(_("Ready."), 0);
   SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
   const FWVariable<int> width = preferences.Current().GetMainFormWidth();
   const FWVariable<int> height = preferences.Current().GetMainFormHeight();
@@ -206,13 +220,13 @@ void MainWindow::BuildMenuBar() {
         commands.AppendMenuItem(menu, id, kMenuPictureSize);
       }
     }
-    menuBar->Append(menu, commands.Menu(menuId).title);
+    menuBar->Append(menu, commands.MenuTitle(menuId));
   };
   addMenu(kMenuFile, {kCommandLoadList, kCommandCheckOffline, kCommandSaveList, kCommandUploadPage,
                       kCommandExit});
   recentMenu = new wxMenu;
-  recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, "Recent &Lists", recentMenu,
-                                           "Open one of the lists opened last");
+  recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
+                                           _("Open one of the lists opened last"));
   addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                       kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
@@ -301,18 +315,19 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
   job.cancelled = [this, shownId] { SelectView(shownId); };
   job.failed = [this, shownId](const FWNotification& failure) {
     SelectView(shownId);
-    ShowMessage("The view could not be shown:\n" + failure.GetMessage(), wxOK | wxICON_ERROR, this);
+    ShowMessage(_("The view could not be shown:") + "\n" + FromUtf8(failure.GetMessage()),
+                wxOK | wxICON_ERROR, this);
   };
   listWork->Start(std::move(job));
 }
 
 void MainWindow::ShowListSummary() {
-  const std::string viewName = ViewCommandName(ValidatorViewInfoOf(shownView).commandId);
-  SetStatusText(FromUtf8(ListSummaryText(GetTable()->GetModel(), viewName)));
+  const wxString viewName = ViewCommandName(ValidatorViewInfoOf(shownView).commandId);
+  SetStatusText(ListSummaryText(GetTable()->GetModel(), viewName));
 }
 
 void MainWindow::ShowListInfo() {
-  ValidatorInfoDialog info(this, wxID_ANY, "Phone List Info", wxDefaultPosition, wxDefaultSize,
+  ValidatorInfoDialog info(this, wxID_ANY, _("Phone List Info"), wxDefaultPosition, wxDefaultSize,
                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
                                wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
   info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
@@ -337,9 +352,9 @@ void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
 }
 
 void MainWindow::OnLoadList(wxCommandEvent&) {
-  wxFileDialog dialog(nullptr, "Load Address List",
+  wxFileDialog dialog(nullptr, _("Load Address List"),
                       FromUtf8(LastListFolder(Preferences::Instance().Current().GetFilePath())),
-                      wxString(), kOpenFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
+                      wxString(), OpenFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
                       wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   OpenList(ToUtf8(dialog.GetPath()));
@@ -364,8 +379,8 @@ void MainWindow::LoadList(const std::string& path, std::function<void()> then) {
   });
   job.then = std::move(then);
   job.failed = [this](const FWNotification& failure) {
-    ShowMessage("The list could not be loaded:\n" + failure.GetMessage(), wxOK | wxICON_ERROR,
-                this);
+    ShowMessage(_("The list could not be loaded:") + "\n" + FromUtf8(failure.GetMessage()),
+                wxOK | wxICON_ERROR, this);
   };
   listWork->Start(std::move(job));
 }
@@ -376,8 +391,8 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
   const std::string unavailable = ValidatorOfflineCheck::UnavailableReason();
   if (!unavailable.empty()) {
     offlineCheckUnavailable = true;
-    ShowMessage("The offline check is unavailable: " + unavailable + ".", wxOK | wxICON_ERROR,
-                this);
+    ShowMessage(wxString::Format(_("The offline check is unavailable: %s."), FromUtf8(unavailable)),
+                wxOK | wxICON_ERROR, this);
     return;
   }
   // The dialog disables this window until the check has ended, so no command
@@ -404,20 +419,21 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   // Working out the layout of the text read at the view change checks once
   // more that the list still matches.
   if (!model.ViewMatchesFile()) {
-    ShowMessage("The list " + listPath +
-                    " has changed on disk since it was checked.\n"
-                    "Check the list again, then save the view.",
+    ShowMessage(wxString::Format(_("The list %s has changed on disk since it was checked.\n"
+                                   "Check the list again, then save the view."),
+                                 FromUtf8(listPath)),
                 wxOK | wxICON_WARNING, this);
     return;
   }
-  const std::string viewName(ValidatorViewOfCommand(CheckedView())->name);
+  const wxString viewName = ViewName(CheckedView());
   const std::string path = AskSavePath(viewName);
   if (path.empty()) return;
   const bool overList = IsFileOfList(path, listPath);
   if (overList && !ConfirmReplacingList(path, viewName)) return;
   const uint64_t lines = model.ViewLineCount();
-  const wxString saved = FromUtf8("Saved " + GroupedNumber(lines) +
-                                  (lines == 1 ? " line" : " lines") + " to " + path + ".");
+  const wxString saved =
+      wxString::Format(wxPLURAL("Saved %s line to %s.", "Saved %s lines to %s.", lines),
+                       GroupedDigits(lines), FromUtf8(path));
   ListJob job = SaveViewJob(model, path);
   job.completed = [this, saved] { SetStatusText(saved); };
   // The list on disk is now the view: the window shows what is there.
@@ -425,13 +441,14 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
     job.then = [this, path, saved] { LoadList(path, [this, saved] { SetStatusText(saved); }); };
   }
   job.failed = [this, path](const FWNotification& failure) {
-    ShowMessage("The view could not be saved as " + path + ":\n" + failure.GetMessage(),
+    ShowMessage(wxString::Format(_("The view could not be saved as %s:"), FromUtf8(path)) + "\n" +
+                    FromUtf8(failure.GetMessage()),
                 wxOK | wxICON_ERROR, this);
   };
   listWork->Start(std::move(job));
 }
 
-std::string MainWindow::AskSavePath(const std::string& viewName) {
+std::string MainWindow::AskSavePath(const wxString& viewName) {
   Preferences& preferences = Preferences::Instance();
   const std::string filePath = preferences.Current().GetFilePath();
   const std::string listPath = GetTable()->GetModel().GetFilePath();
@@ -439,13 +456,13 @@ std::string MainWindow::AskSavePath(const std::string& viewName) {
   const std::string extension =
       FWFile::Extension(listPath, FWFile::Separator) == ".txt" ? ".txt" : ".csv";
   const std::string name =
-      FWFile::BaseName(listPath, FWFile::Separator) + " - " + viewName + extension;
+      FWFile::BaseName(listPath, FWFile::Separator) + " - " + ToUtf8(viewName) + extension;
   std::string folder = preferences.Current().GetSaveFolder();
   if (folder.empty()) folder = FWFile::DirectoryPart(listPath, FWFile::Separator);
-  wxFileDialog dialog(nullptr, "Save Address List - " + FromUtf8(viewName), FromUtf8(folder),
-                      FromUtf8(name), csv ? "CSV file|*.csv" : "Text file|*.txt",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                      "filedlg");
+  const wxString filter = csv ? _("CSV file") + "|*.csv" : _("Text file") + "|*.txt";
+  wxFileDialog dialog(nullptr, wxString::Format(_("Save Address List - %s"), viewName),
+                      FromUtf8(folder), FromUtf8(name), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                      wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return {};
   std::string path = ToUtf8(dialog.GetPath());
   // A name typed without an extension gets the filter's.
@@ -454,15 +471,21 @@ std::string MainWindow::AskSavePath(const std::string& viewName) {
   return path;
 }
 
-bool MainWindow::ConfirmReplacingList(const std::string& path, const std::string& viewName) {
-  const std::string rows = std::to_string(GetTable()->GetModel().GetNumberRows());
-  return ShowMessage(path +
-                         " is the list shown in this window.\n"
-                         "Replacing it keeps only the " +
-                         rows + " rows of the view \"" + viewName +
-                         "\"; all other lines of the list are lost.\n\n"
-                         "Replace the list with this view?",
-                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+bool MainWindow::ConfirmReplacingList(const std::string& path, const wxString& viewName) {
+  const int32_t rows = GetTable()->GetModel().GetNumberRows();
+  // TRANSLATORS: the English text says "rows" for one row too.
+  const wxString text = wxString::Format(
+      wxPLURAL("%s is the list shown in this window.\n"
+               "Replacing it keeps only the %s rows of the view \"%s\"; all other lines of the "
+               "list are lost.\n\n"
+               "Replace the list with this view?",
+               "%s is the list shown in this window.\n"
+               "Replacing it keeps only the %s rows of the view \"%s\"; all other lines of the "
+               "list are lost.\n\n"
+               "Replace the list with this view?",
+               static_cast<unsigned>(rows)),
+      FromUtf8(path), GroupedDigits(static_cast<uint64_t>(rows)), viewName);
+  return ShowMessage(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void MainWindow::RememberList(const std::string& path) {
@@ -484,7 +507,9 @@ void MainWindow::OnRecentList(wxCommandEvent& event) {
   paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
   Preferences::Instance().BeginChange().SetRecentLists(paths);
   UpdateRecentMenu();
-  ShowMessage("The list " + path + " no longer exists. It has been removed from the recent lists.",
+  ShowMessage(wxString::Format(
+                  _("The list %s no longer exists. It has been removed from the recent lists."),
+                  FromUtf8(path)),
               wxOK | wxICON_WARNING, this);
 }
 
@@ -493,9 +518,11 @@ void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
   // The note takes the place of the list's summary once the list is loaded.
   OpenList(paths.front(), [this, paths] {
     if (paths.size() > 1) {
-      SetStatusText(
-          FromUtf8(std::to_string(paths.size()) + " files were dropped; only the first, " +
-                   FWFile::FileNamePart(paths.front(), FWFile::Separator) + ", was opened."));
+      SetStatusText(wxString::Format(
+          wxPLURAL("%s file was dropped; only the first, %s, was opened.",
+                   "%s files were dropped; only the first, %s, was opened.", paths.size()),
+          GroupedDigits(paths.size()),
+          FromUtf8(FWFile::FileNamePart(paths.front(), FWFile::Separator))));
     }
   });
 }
@@ -520,8 +547,8 @@ void MainWindow::OnClose(wxCloseEvent&) {
   try {
     preferences.Save();
   } catch (const FWException& failure) {
-    ShowMessage("The settings could not be saved:\n" + failure.GetMessage(), wxOK | wxICON_ERROR,
-                this);
+    ShowMessage(_("The settings could not be saved:") + "\n" + FromUtf8(failure.GetMessage()),
+                wxOK | wxICON_ERROR, this);
   }
   Destroy();
 }

@@ -56,7 +56,7 @@ class MainWindow : public wxFrame {
   void RememberList(const std::string& path);
   // The save dialog: answers the chosen path, with the filter's extension
   // when the name had none, or empty when cancelled.
-  std::string AskSavePath(const std::string& viewName);
+  std::string AskSavePath(const wxString& viewName);
   // Checks the view's menu item and puts its tool down.
   void SelectView(int id);
   // Makes the view of the View command id current, in the grid and in the
@@ -72,7 +72,7 @@ class MainWindow : public wxFrame {
   // The list at a glance in the status bar.
   void ShowListSummary();
   // Asks whether the list shown, at path, is to be replaced by the view.
-  bool ConfirmReplacingList(const std::string& path, const std::string& viewName);
+  bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // The statistics of the list in the information dialog.
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the

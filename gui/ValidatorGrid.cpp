@@ -20,21 +20,13 @@ constexpr int kTextMargin = 8;
 // The row labels have room for numbers of at least this many digits.
 constexpr size_t kRowLabelDigits = 6;
 
-// What each column shows whole: its label, and in the cell font its widest
-// expected value.
-struct ColumnTexts {
-  const char* label;
-  const char* widestValue;
+// What each column shows whole besides its label: in the cell font its
+// widest expected value (a country code, a number, ...); the Result column
+// its widest Result.
+constexpr const char* kWidestValues[] = {
+    "", "WW", "+999 999 999 9999", "FIXED_LINE_OR_MOBILE", "+999 999 999 9999", "Frankfurt am Main",
 };
-constexpr ColumnTexts kColumnTexts[] = {
-    {"Result", "Need Online Validate"},
-    {"Country", "Country"},
-    {"Phone Number", "+999 999 999 9999"},
-    {"Line Type", "FIXED_LINE_OR_MOBILE"},
-    {"International Format", "+999 999 999 9999"},
-    {"Location", "Frankfurt am Main"},
-};
-constexpr int kColumnTextsCount = static_cast<int>(std::size(kColumnTexts));
+constexpr int kWidestValuesCount = static_cast<int>(std::size(kWidestValues));
 
 // The clipboard takes characters: the text of a list of 8-bit characters
 // that are not UTF-8 is taken as Latin-1, so that no line is lost.
@@ -121,12 +113,16 @@ void ValidatorGrid::FitColumns() {
 
   // The last of the columns shown takes what the others leave of the
   // window's width.
-  const int columns = std::min(GetNumberCols(), kColumnTextsCount);
+  const int columns = std::min(GetNumberCols(), kWidestValuesCount);
   int remaining = GetClientSize().GetWidth() - labelWidth;
   for (int column = 0; column < columns; ++column) {
-    const ColumnTexts& texts = kColumnTexts[column];
-    int width =
-        std::max(extent(labelFont, texts.label), extent(cellFont, texts.widestValue)) + kTextMargin;
+    int valueWidth = extent(cellFont, kWidestValues[column]);
+    if (column == 0) {
+      for (const wxString& result : ValidatorGridTable::ShownResults()) {
+        valueWidth = std::max(valueWidth, extent(cellFont, result));
+      }
+    }
+    int width = std::max(extent(labelFont, GetColLabelValue(column)), valueWidth) + kTextMargin;
     if (column == columns - 1) width = std::max(width, remaining);
     SetColSize(column, width);
     remaining -= width;

@@ -1,7 +1,29 @@
 #include "ValidatorGridTable.h"
 
+#include <wx/translation.h>
+
 #include "ValidatorGrid.h"
+#include "ValidatorPhoneNumber.h"
 #include "wxGUIApplication.h"
+
+namespace {
+
+// The model's column labels and Results, marked here for the catalog: the
+// grid shows them in the user's language.
+[[maybe_unused]] const char* const kModelTexts[] = {wxTRANSLATE("Result"),
+                                                    wxTRANSLATE("Country"),
+                                                    wxTRANSLATE("Phone Number"),
+                                                    wxTRANSLATE("Line Type"),
+                                                    wxTRANSLATE("International Format"),
+                                                    wxTRANSLATE("Location"),
+                                                    wxTRANSLATE("Need Online Validate"),
+                                                    wxTRANSLATE("Duplicate"),
+                                                    wxTRANSLATE("Invalid")};
+
+// A text of the model as the grid shows it.
+wxString Shown(const std::string& text) { return wxGetTranslation(FromUtf8(text)); }
+
+}  // namespace
 
 ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
   cellAttribute->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTER_VERTICAL);
@@ -81,7 +103,8 @@ void ValidatorGridTable::SyncGrid() {
 bool ValidatorGridTable::IsEmptyCell(int row, int column) { return model.IsEmptyCell(row, column); }
 
 wxString ValidatorGridTable::GetValue(int row, int column) {
-  return FromUtf8(model.GetValue(row, column));
+  const std::string value = model.GetValue(row, column);
+  return column == 0 ? Shown(value) : FromUtf8(value);
 }
 
 bool ValidatorGridTable::CanGetValueAs(int, int, const wxString& typeName) {
@@ -93,7 +116,17 @@ wxString ValidatorGridTable::GetRowLabelValue(int row) {
 }
 
 wxString ValidatorGridTable::GetColLabelValue(int column) {
-  return FromUtf8(model.GetColLabelValue(column));
+  return Shown(model.GetColLabelValue(column));
+}
+
+std::vector<wxString> ValidatorGridTable::ShownResults() {
+  std::vector<wxString> results;
+  for (const int32_t status :
+       {ValidatorPhoneNumber::kStatusUnknown, ValidatorPhoneNumber::kStatusDuplicate,
+        ValidatorPhoneNumber::kStatusInvalid}) {
+    results.push_back(Shown(ValidatorListModel::ResultText(status)));
+  }
+  return results;
 }
 
 wxGridCellAttr* ValidatorGridTable::GetAttr(int, int, wxGridCellAttr::wxAttrKind kind) {

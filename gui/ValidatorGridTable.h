@@ -1,7 +1,8 @@
 #pragma once
 // ValidatorGridTable: the data side of the main window's grid. It sits on the
 // list model (ValidatorListModel), loads lists into it, switches its views,
-// and tells the grid how its rows and columns changed after each of them.
+// and tells the grid how its rows and columns changed after each of them. The
+// grid shows the model's column labels and Results in the user's language.
 //
 // GUI thread only.
 
@@ -36,6 +37,10 @@ class ValidatorGridTable : public wxGridTableBase {
   // Makes the prepared view current; prepared then holds the view shown
   // before (see ValidatorListModel::TakeView).
   void TakeView(ValidatorListModel::PreparedView& prepared);
+
+  // The Results a record can have in a list loaded here, as the grid shows
+  // them: the model's texts in the user's language.
+  static std::vector<wxString> ShownResults();
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const ValidatorListModel& GetModel() const { return model; }

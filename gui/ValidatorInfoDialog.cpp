@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "wxtools.h"
+
 ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const wxString& title,
                                          const wxPoint& position, const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style, "dialog") {
@@ -29,9 +31,11 @@ ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const 
   close->SetFocus();
   SetMinSize(GetSize());
   // 352 by 272 pixels hold the statistics in a 13-pixel font; a taller
-  // desktop font gets a proportionally larger dialog.
+  // desktop font gets a proportionally larger dialog, and a longer title a
+  // wider one.
   const double scale = std::max(1.0, GetCharHeight() / 13.0);
-  SetSize(static_cast<int>(352 * scale), static_cast<int>(272 * scale));
+  SetSize(std::max(static_cast<int>(352 * scale), CaptionWidth(this, title)),
+          static_cast<int>(272 * scale));
   Centre(wxBOTH);
 }
 

@@ -131,9 +131,7 @@ wxColour AppLinkColour() {
 
 void UseUserLanguage(const std::vector<std::string>& catalogFolders) {
   wxUILocale::UseDefault();
-  for (const int category : {LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY}) {
-    std::setlocale(category, "C");
-  }
+  std::setlocale(LC_NUMERIC, "C");
   for (const std::string& folder : catalogFolders) {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(FromUtf8(folder));
   }
@@ -141,10 +139,14 @@ void UseUserLanguage(const std::vector<std::string>& catalogFolders) {
   wxTranslations::Set(translations);  // owns it
   const wxString catalog =
       FromUtf8(FWStringUtils::ToLower(FWRuntimeInfo::Instance().Lookup("FileName").second));
-  translations->SetLanguage(translations->GetBestTranslation(catalog, wxLANGUAGE_ENGLISH_US));
-  // Nothing is loaded for English, the language of the texts themselves.
+  const wxString language = translations->GetBestTranslation(catalog, wxLANGUAGE_ENGLISH_US);
+  // English, the language of the texts themselves, has no catalog.
+  if (translations->GetAvailableTranslations(catalog).Index(language) == wxNOT_FOUND) return;
+  translations->SetLanguage(language);
+  // The catalog added last is searched first: for an English text of its own
+  // the program's translation wins over wxWidgets'.
+  translations->AddStdCatalog();
   translations->AddCatalog(catalog, wxLANGUAGE_ENGLISH_US);
-  if (translations->IsLoaded(catalog)) translations->AddStdCatalog();
 }
 
 wxString GroupedDigits(uint64_t value) {

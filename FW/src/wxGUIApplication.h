@@ -81,19 +81,20 @@ const wxFont& AppSmallFont();
 wxColour AppLinkColour();
 
 // Gives the windows the user's language; called once at start-up, before the
-// first window. The toolkit's locale becomes the user's, as the environment
-// names it (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE, as wxWidgets reads
-// them). The program's catalog, named after its file name in lower case
+// first window. The locale becomes the user's, as the environment names it
+// (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE, as wxWidgets reads them), for the
+// toolkit and its own dialogs; only the C library's number conversions
+// (LC_NUMERIC) keep those of the C locale, so that a number a library formats
+// or parses is the same in every language (the program's own conversions do
+// not depend on the locale).
+//
+// The program's catalog, named after its file name in lower case
 // ("tarnwick.mo"), is loaded for the language the user prefers most among
 // those it has, with wxWidgets' own catalog (wxstd) in that language; for any
 // other language the windows keep the English texts of the code, wxWidgets'
 // own included. The catalogs are looked for in the folders
 // <folder>/<language>/LC_MESSAGES of catalogFolders first, then where an
 // installed program's are (<prefix>/share/locale).
-//
-// The C library keeps the C locale for all but its messages (LC_MESSAGES,
-// which the toolkit's own dialogs use): what the program reads, writes and
-// formats stays the same in every language.
 void UseUserLanguage(const std::vector<std::string>& catalogFolders);
 
 // value with its digits grouped in threes as the user's locale groups them

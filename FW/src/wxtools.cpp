@@ -237,7 +237,15 @@ bool wxAboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& titl
 
 namespace {
 constexpr int kMinimumProgressWidth = 300;
+// A caption's icon and its three buttons, with the space around them.
+constexpr int kCaptionDecorationWidth = 100;
 }  // namespace
+
+int CaptionWidth(wxWindow* window, const wxString& title) {
+  wxClientDC dc(window);
+  dc.SetFont(AppBoldFont());
+  return dc.GetTextExtent(title).GetWidth() + kCaptionDecorationWidth;
+}
 
 wxBEGIN_EVENT_TABLE(wxProgressTextDialog, wxDialog)
   EVT_BUTTON(wxID_CANCEL, wxProgressTextDialog::OnCancel)
@@ -275,17 +283,16 @@ wxProgressTextDialog::wxProgressTextDialog(wxWindow* parent, wxWindowID id, cons
   sizer->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 16);
   cancelButton->SetDefault();
 
-  int minWidth = size.GetWidth();
-  if (size == wxDefaultSize) {
-    wxClientDC dc(this);
-    dc.SetFont(AppBoldFont());
-    // The caption also holds the window manager's icon and buttons: a
-    // dialog only as wide as its title would show that title cut short.
-    minWidth = std::max(dc.GetTextExtent(title).GetWidth() + 30, kMinimumProgressWidth);
-  }
-  sizer->SetMinSize(wxSize(minWidth, -1));
-  SetSizerAndFit(sizer);
+  minimumWidth = size == wxDefaultSize ? kMinimumProgressWidth : size.GetWidth();
+  SetSizer(sizer);
+  SetTitle(title);
   Centre(wxBOTH);
+}
+
+void wxProgressTextDialog::SetTitle(const wxString& title) {
+  wxDialog::SetTitle(title);
+  GetSizer()->SetMinSize(wxSize(std::max(minimumWidth, CaptionWidth(this, title)), -1));
+  GetSizer()->SetSizeHints(this);
 }
 
 wxProgressTextDialog::~wxProgressTextDialog() { disabler.reset(); }

@@ -8,6 +8,7 @@
 //   wxBrowserFailureDialog tells that no browser could be opened, with the
 //                        address to copy
 //   ShortenPath          fits a path into a width with "..." in its middle
+//   CaptionWidth         how wide a dialog must be to show its whole title
 //   wxFWNotificationEvent / wxFWNotificationForwarder
 //                        carry framework notifications from worker threads
 //                        into the GUI thread's event loop
@@ -106,6 +107,8 @@ class wxProgressTextDialog : public wxDialog {
   // With false disables the rest of the program (the top-level parent, or
   // every other top-level window when there is none); true enables it again.
   void EnableOthers(bool enable);
+  // A new title; the dialog grows, or shrinks back, to show it whole.
+  void SetTitle(const wxString& title) override;
   // Hiding enables the rest of the program again first.
   bool Show(bool show = true) override;
   // Shows text (shortened to the line with the full text as its tooltip when
@@ -123,6 +126,7 @@ class wxProgressTextDialog : public wxDialog {
  private:
   void OnCancel(wxCommandEvent& event);
 
+  int minimumWidth = 0;  // without regard to the title
   wxPanel* textPanel = nullptr;
   wxStaticText* textLabel = nullptr;
   wxGauge* gauge = nullptr;
@@ -131,6 +135,11 @@ class wxProgressTextDialog : public wxDialog {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// The width a top-level window needs to show title whole in its caption:
+// the title in the bold font that captions commonly use, and room for the
+// window manager's icon and buttons beside it.
+int CaptionWidth(wxWindow* window, const wxString& title);
 
 // text, or a form with "..." in its middle that fits maxWidth pixels in
 // window's font: whole folders after the first are dropped before single

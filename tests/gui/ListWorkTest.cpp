@@ -453,21 +453,6 @@ TEST(ListWork, TheStatusBarShowsTheListAtAGlanceAfterEachLoadAndViewChange) {
   }
 }
 
-TEST(ListWork, NumbersAreGroupedInThrees) {
-  const struct {
-    uint64_t value;
-    const char* text;
-  } cases[] = {{0, "0"},
-               {999, "999"},
-               {1000, "1,000"},
-               {30072, "30,072"},
-               {969928, "969,928"},
-               {1000001, "1,000,001"},
-               {126000001, "126,000,001"},
-               {18446744073709551615u, "18,446,744,073,709,551,615"}};
-  for (const auto& c : cases) EXPECT_EQ(GroupedNumber(c.value), c.text) << c.value;
-}
-
 // ---- Saving ----
 
 TEST(ListWork, ASavedViewEndsWithItsLinesAndPathInTheStatusBar) {

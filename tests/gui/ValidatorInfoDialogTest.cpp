@@ -10,6 +10,7 @@
 #include "ValidatorInfoDialog.h"
 #include "gui/GuiTestSupport.h"
 #include "wxGUIApplication.h"
+#include "wxtools.h"
 
 namespace {
 
@@ -64,6 +65,30 @@ TEST(ValidatorInfoDialog, TheValuesLineUpAtOneTabStop) {
       EXPECT_EQ(value.x, valueX) << content.utf8_str();
     }
     EXPECT_GE(lines, 9);
+    dialog->Destroy();
+    guitest::ProcessPending();
+  }
+}
+
+// The statistics take a fixed width; a longer title, as a translation may
+// have, widens the dialog so that its caption shows it whole.
+TEST(ValidatorInfoDialog, IsAsWideAsItsTitleNeeds) {
+  guitest::GuardDialogs();
+  int shortWidth = 0;
+  for (const wxString& title :
+       {wxString("Phone List Info"),
+        wxString::FromUTF8("Informations d\u00e9taill\u00e9es sur la liste de num\u00e9ros de "
+                           "t\u00e9l\u00e9phone charg\u00e9e")}) {
+    SCOPED_TRACE(title.utf8_string());
+    auto* dialog = new ValidatorInfoDialog(nullptr, wxID_ANY, title, wxDefaultPosition,
+                                           wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    const int width = dialog->GetSize().GetWidth();
+    EXPECT_GE(width, CaptionWidth(dialog, title));
+    if (shortWidth == 0) {
+      shortWidth = width;
+    } else {
+      EXPECT_GT(width, shortWidth);
+    }
     dialog->Destroy();
     guitest::ProcessPending();
   }

@@ -34,7 +34,7 @@ std::string PngBase64(const wxImage& image) {
 
 // A 3 by 2 picture: red, green, blue, then white, black and olive.
 wxImage ColourImage() {
-  static const unsigned char pixels[] = {255, 0, 0,     0, 255, 0, 0, 0,   255,
+  static const unsigned char pixels[] = {255, 0,   0,   0, 255, 0, 0,   0,   255,
                                          255, 255, 255, 0, 0,   0, 128, 128, 0};
   wxImage image(3, 2);
   std::memcpy(image.GetData(), pixels, sizeof pixels);
@@ -73,9 +73,9 @@ wxImage StockMissingImage() {
     return ::testing::AssertionFailure() << "a picture is not valid";
   }
   if (actual.GetSize() != expected.GetSize()) {
-    return ::testing::AssertionFailure() << "size " << actual.GetWidth() << "x"
-                                         << actual.GetHeight() << ", expected "
-                                         << expected.GetWidth() << "x" << expected.GetHeight();
+    return ::testing::AssertionFailure()
+           << "size " << actual.GetWidth() << "x" << actual.GetHeight() << ", expected "
+           << expected.GetWidth() << "x" << expected.GetHeight();
   }
   const size_t pixels = static_cast<size_t>(actual.GetWidth()) * actual.GetHeight();
   if (std::memcmp(actual.GetData(), expected.GetData(), pixels * 3) != 0) {
@@ -182,8 +182,8 @@ TEST(ImageRegistry, TheGreyBitmapHasTheLumaOfEachPixel) {
   struct Pixel {
     int x, y, luma;
   };
-  for (const Pixel& p : {Pixel{0, 0, 76}, Pixel{2, 0, 29}, Pixel{0, 1, 255}, Pixel{1, 1, 0},
-                         Pixel{2, 1, 113}}) {
+  for (const Pixel& p :
+       {Pixel{0, 0, 76}, Pixel{2, 0, 29}, Pixel{0, 1, 255}, Pixel{1, 1, 0}, Pixel{2, 1, 113}}) {
     SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
     EXPECT_EQ(grey.GetRed(p.x, p.y), p.luma);
     EXPECT_EQ(grey.GetGreen(p.x, p.y), p.luma);
@@ -231,8 +231,7 @@ TEST(wxGUIApplication, CreateFontsDerivesTheFontsFromTheDesktopFont) {
       {"normal", app->GetNormalFont(), AppNormalFont(), size, wxFONTWEIGHT_NORMAL},
       {"bold", app->GetBoldFont(), AppBoldFont(), size, wxFONTWEIGHT_BOLD},
       {"small", app->GetSmallFont(), AppSmallFont(), size - 1, wxFONTWEIGHT_NORMAL},
-      {"large bold", app->GetLargeBoldFont(), AppLargeBoldFont(), size * 3 / 2,
-       wxFONTWEIGHT_BOLD},
+      {"large bold", app->GetLargeBoldFont(), AppLargeBoldFont(), size * 3 / 2, wxFONTWEIGHT_BOLD},
       {"fixed", app->GetFixedFont(), AppFixedFont(), size, wxFONTWEIGHT_NORMAL},
   };
   for (const Case& c : cases) {
@@ -253,6 +252,25 @@ TEST(wxGUIApplication, CreateFontsDerivesTheFontsFromTheDesktopFont) {
   EXPECT_EQ(frame->GetFont(), app->GetNormalFont());
   frame->Destroy();
   guitest::ProcessPending();
+}
+
+// ---- Figures ----
+
+// The tests run in the C locale, which groups no digits: the English ",".
+// (TranslatedWindowTest sees the German and French locales' grouping.)
+TEST(GroupedDigits, GroupsInThreesByACommaWhenTheLocaleHasNoGrouping) {
+  const struct {
+    uint64_t value;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {30072, "30,072"},
+               {969928, "969,928"},
+               {1000001, "1,000,001"},
+               {126000001, "126,000,001"},
+               {18446744073709551615u, "18,446,744,073,709,551,615"}};
+  for (const auto& c : cases) EXPECT_EQ(GroupedDigits(c.value), c.text) << c.value;
 }
 
 // ---- Message boxes ----
@@ -369,8 +387,8 @@ TEST(wxGUIApplication, AStartUpFailureIsShownAndEndsStartUp) {
   EXPECT_FALSE(started);
   EXPECT_EQ(app->GetMainWindow(), nullptr);
   EXPECT_EQ(seen.count, 1);
-  EXPECT_EQ(seen.message, wxString::FromUTF8("mkdir: " + blocker +
-                                             "/ operation failed (File exists)"));
+  EXPECT_EQ(seen.message,
+            wxString::FromUTF8("mkdir: " + blocker + "/ operation failed (File exists)"));
   EXPECT_EQ(seen.title, "Tarnwick");
   EXPECT_EQ(seen.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
 }

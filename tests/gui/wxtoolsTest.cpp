@@ -477,10 +477,26 @@ TEST_F(WindowTest, AProgressDialogStartsHiddenWithItsGaugeHidden) {
   EXPECT_GE(dialog->GetClientSize().GetWidth(),
             dc.GetTextExtent("Check for Updates").GetWidth() + 30);
   EXPECT_GE(dialog->GetClientSize().GetWidth(), 300);
+  EXPECT_GE(dialog->GetClientSize().GetWidth(), CaptionWidth(dialog, "Check for Updates"));
 
   // The hidden gauge keeps its value.
   dialog->Update("Connecting...", 80, false);
   EXPECT_EQ(gauges[0]->GetValue(), 33);
+  dialog->Destroy();
+}
+
+// A translated title may be longer than the dialog: the dialog grows for it,
+// and shrinks back for a shorter one.
+TEST_F(WindowTest, AProgressDialogIsAsWideAsItsTitleNeeds) {
+  wxProgressTextDialog* dialog = NewProgressDialog(nullptr);
+  const int width = dialog->GetSize().GetWidth();
+  const wxString longTitle = "Enregistrer la liste de num\u00e9ros de t\u00e9l\u00e9phone";
+  dialog->SetTitle(longTitle);
+  EXPECT_EQ(dialog->GetTitle(), longTitle);
+  EXPECT_GE(dialog->GetSize().GetWidth(), CaptionWidth(dialog, longTitle));
+  EXPECT_GT(dialog->GetSize().GetWidth(), width);
+  dialog->SetTitle("Check for Updates");
+  EXPECT_EQ(dialog->GetSize().GetWidth(), width);
   dialog->Destroy();
 }
 

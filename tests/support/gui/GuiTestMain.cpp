@@ -1,8 +1,8 @@
 // The main function of the window tests: GoogleTest inside a running
 // wxWidgets application object (no event loop until a test runs one), with
 // the product's information whose update server is a closed loopback port
-// until a test points it at its own server, and preferences in a temporary
-// folder.
+// until a test points it at its own server, preferences in a temporary
+// folder, and the window in English whatever the machine's language.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/app.h>
@@ -57,10 +57,21 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   // Links and pages the tests open reach a recording stand-in, never a browser.
   const char* path = std::getenv("PATH");
-  setenv("PATH", (std::string(TARNWICK_SOURCE_DIR "/tests/support/gui/bin:") + (path ? path : "")).c_str(), 1);
+  setenv("PATH",
+         (std::string(TARNWICK_SOURCE_DIR "/tests/support/gui/bin:") + (path ? path : "")).c_str(),
+         1);
   FWVersion::SetProductHook(&TestProductInformation);
   // No accessibility bridge: the tests talk to no screen reader.
   setenv("NO_AT_BRIDGE", "1", 1);
+  // The tests compare the window's English texts and figures: the C locale
+  // and no language, but in a child that a test starts in a language of its
+  // choice (TranslatedWindowTest), which gets its folder.
+  if (std::getenv("TARNWICK_TEST_LANGUAGE_FOLDER") == nullptr) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
+  }
 
   wxApp::SetInstance(new wxGUIApplication);
   if (!wxEntryStart(argc, argv)) {
@@ -69,6 +80,8 @@ int main(int argc, char** argv) {
   }
   wxSetAssertHandler(&FailOnAssert);
   wxImage::AddHandler(new wxPNGHandler);
+  // The language as the program chooses it, with this build's catalogs.
+  UseUserLanguage({TARNWICK_BINARY_DIR "/locale"});
   const int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   std::error_code ignored;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Shows the Debian package that cpack built in a build directory and checks
 # it: the package holds exactly the files "cmake --install" of that build
-# puts in place, under /usr, has no maintainer scripts, and depends on the
-# package of the wxWidgets runtime library the programs link.
+# puts in place, under /usr, among them the window's catalog of each language
+# of po/LINGUAS, recommends wxWidgets' own translations, has no maintainer
+# scripts, and depends on the package of the wxWidgets runtime library the
+# programs link.
 # usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build directory}
@@ -32,6 +34,13 @@ diff -u <(cd "$root" && find . -type f | sort) \
   fail "its files differ from those of cmake --install (- installed, + packaged)"
 dpkg-deb --contents "$deb" | awk '$6 != "./" && $6 !~ /^\.\/usr\// { exit 1 }' ||
   fail "it has files outside /usr"
+contents=$(dpkg-deb --contents "$deb")
+for language in $(grep -v '^#' "$(dirname "$0")/../po/LINGUAS"); do
+  grep -q " \./usr/share/locale/$language/LC_MESSAGES/tarnwick\.mo$" <<<"$contents" ||
+    fail "it has no $language catalog"
+done
+grep -qw "wx3\.2-i18n" <<<"$(dpkg-deb --field "$deb" Recommends)" ||
+  fail "it does not recommend wx3.2-i18n, wxWidgets' own translations"
 # Installing it writes nothing but its own files.
 ! dpkg-deb --info "$deb" | grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm) ' ||
   fail "it has maintainer scripts"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  libwxgtk3.2-dev libssl-dev zlib1g-dev unicode-data
+  libwxgtk3.2-dev wx3.2-i18n gettext locales libssl-dev zlib1g-dev unicode-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev libphonenumber-dev libprotobuf-dev
   python3 python3-phonenumbers openssl tinyproxy time
   xvfb xauth imagemagick xdotool librsvg2-bin

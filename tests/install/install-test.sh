@@ -3,12 +3,14 @@
 # files a desktop program brings, each checked with the desktop's own tools.
 # usage: install-test.sh CMAKE BUILD_DIR ROOT APP_ID VERSION_LINE LIBDIR CHECK
 #   CHECK Install runs "cmake --install BUILD_DIR --prefix /usr" with DESTDIR
-#   ROOT; Files, DesktopEntry, AppStreamMetadata, ManPages and BashCompletion
-#   check the installation in ROOT.
+#   ROOT; Files, DesktopEntry, AppStreamMetadata, ManPages, BashCompletion and
+#   Catalogs check the installation in ROOT.
 set -euo pipefail
 cmake=$1 build=$2 root=$3 app_id=$4 version_line=$5 libdir=$6 check=$7
 prefix=$root/usr
 icon_sizes=(16 24 32 48 96 128)
+# The languages of the window's catalogs.
+mapfile -t languages < <(grep -v '^#' "$(dirname "$0")/../../po/LINGUAS")
 
 fail() {
   echo "FAIL: $*" >&2
@@ -34,9 +36,12 @@ Files() {
     share/bash-completion/completions/tarnwick-cli
     "$libdir/tarnwick/modules/libtarnwick-geocoder.so"
   )
-  local size png actual
+  local size png actual language
   for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x$size/apps/$app_id.png")
+  done
+  for language in "${languages[@]}"; do
+    expected+=("share/locale/$language/LC_MESSAGES/tarnwick.mo")
   done
   actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
   diff -u <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") ||
@@ -146,7 +151,22 @@ BashCompletion() {
   done
 }
 
+# The installed program finds its installed catalogs: started in German with
+# a list, it shows the list's information dialog with its German title.
+Catalogs() {
+  [ -n "${DISPLAY:-}" ] || fail "the check needs a display (run it under scripts/with-xvfb.sh)"
+  local title="Info zur Telefonnummernliste" found
+  home=$(mktemp -d) pid=  # global: the trap runs after the function
+  trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+  printf 'Phone;Country\n+49 30 1234567;DE\n' >"$home/list.csv"
+  env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=de HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    "$prefix/bin/tarnwick" "$home/list.csv" >/dev/null 2>&1 &
+  pid=$!
+  found=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$title\$") || true
+  [ -n "$found" ] || fail "the installed tarnwick showed no dialog titled '$title' in German"
+}
+
 case $check in
-  Install | Files | DesktopEntry | AppStreamMetadata | ManPages | BashCompletion) "$check" ;;
+  Install | Files | DesktopEntry | AppStreamMetadata | ManPages | BashCompletion | Catalogs) "$check" ;;
   *) fail "unknown check $check" ;;
 esac

@@ -13,6 +13,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,6 +78,44 @@ struct Expected {
 
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
 
+// The key that selects a menu or an item: the letter after the "&" of its
+// label, in lower case ("&&" is an ampersand); 0 for none.
+wxUniChar Mnemonic(const wxString& label) {
+  for (size_t i = 0; i + 1 < label.length(); ++i) {
+    if (label[i] != '&') continue;
+    if (label[i + 1] != '&') return wxString(label[i + 1]).Lower()[0];
+    ++i;
+  }
+  return 0;
+}
+
+// The menu titles, and the items of each menu, that share a mnemonic or
+// have none.
+std::vector<std::string> MnemonicClashes(wxMenuBar* menus) {
+  std::vector<std::string> clashes;
+  auto check = [&clashes](const std::vector<wxString>& labels) {
+    std::vector<wxUniChar> seen;
+    for (const wxString& label : labels) {
+      const wxUniChar key = Mnemonic(label);
+      if (key == 0 || std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        clashes.push_back(Utf8(label));
+      }
+      seen.push_back(key);
+    }
+  };
+  std::vector<wxString> titles;
+  for (size_t i = 0; i < menus->GetMenuCount(); ++i) {
+    titles.push_back(menus->GetMenuLabel(i));
+    std::vector<wxString> items;
+    for (const wxMenuItem* item : menus->GetMenu(i)->GetMenuItems()) {
+      if (!item->IsSeparator()) items.push_back(item->GetItemLabel());
+    }
+    check(items);
+  }
+  check(titles);
+  return clashes;
+}
+
 // Answers the list information dialog with Close, recording its title and text.
 class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
  public:
@@ -136,6 +175,7 @@ void LoadCheckAndSave(const std::string& list, const std::string& saved, const E
     EXPECT_EQ(Utf8(menus->FindItem(kCommandExit)->GetItemLabel()), expected->exitItem);
     EXPECT_EQ(Utf8(window->GetToolBar()->FindById(kCommandLoadList)->GetShortHelp()),
               expected->checkListTip);
+    EXPECT_EQ(MnemonicClashes(menus), std::vector<std::string>());
   }
 
   guitest::DialogSeen openDialog;

@@ -144,17 +144,22 @@ TEST(WindowCommandLine, AListOnTheCommandLineOpensAtStart) {
   // Given relative to the folder the program starts in.
   const std::string relative = std::filesystem::relative(list).string();
 
+  // The program's window of that title; the time limit only keeps a program
+  // that never shows it from holding the test.
   auto search = [](pid_t pid, const std::string& name) {
     const guitest::ProgramResult found =
         guitest::RunProgram({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync",
-                             "--onlyvisible", "--pid", std::to_string(pid), "--name", name},
+                             "--pid", std::to_string(pid), "--name", name},
                             guitest::Environment({}));
     return found.out.substr(0, found.out.find('\n'));
   };
+  // The keys go to the window with the focus: the tests of this program run
+  // alone on their display (RUN_SERIAL), so that no other window takes it.
   auto key = [](const std::string& window, const std::string& keys) {
     guitest::RunProgram({"/usr/bin/xdotool", "windowfocus", window}, guitest::Environment({}));
     guitest::RunProgram({"/usr/bin/xdotool", "key", keys}, guitest::Environment({}));
   };
+
   std::string info;
   std::string main;
   const guitest::ProgramResult result = guitest::RunProgram(

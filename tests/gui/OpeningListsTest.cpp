@@ -148,7 +148,7 @@ TEST(WindowCommandLine, AListOnTheCommandLineOpensAtStart) {
   auto search = [](pid_t pid, const std::string& name) {
     const guitest::ProgramResult found =
         guitest::RunProgram({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync",
-                             "--pid", std::to_string(pid), "--name", name},
+                             "--all", "--pid", std::to_string(pid), "--name", name},
                             guitest::Environment({}));
     return found.out.substr(0, found.out.find('\n'));
   };

@@ -81,23 +81,33 @@ BENCHMARK(BM_CheckAll)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisec
 // with the second argument 1, also finding the numbers written several ways
 // (the "same number" step), whose cost is the difference to 0.
 void BM_CheckRecords(benchmark::State& state) {
-  static const std::vector<ValidatorPhoneNumber> records = [] {
-    std::vector<ValidatorPhoneNumber> made(Entries().size());
+  struct List {
+    std::vector<ValidatorPhoneNumber> records;
+    ValidatorRecordSet firsts;
+  };
+  static const List list = [] {
+    List made{std::vector<ValidatorPhoneNumber>(Entries().size()),
+              ValidatorRecordSet(Entries().size())};
     std::set<ValidatorPhoneNumber::Key> seen;
-    for (size_t i = 0; i < made.size(); ++i) {
-      made[i].Init("", Entries()[i].first, Entries()[i].second, "");
-      if (!seen.insert(made[i].key).second) made[i].status = ValidatorPhoneNumber::kStatusDuplicate;
+    for (size_t i = 0; i < made.records.size(); ++i) {
+      ValidatorPhoneNumber& record = made.records[i];
+      record.Init("", Entries()[i].first, Entries()[i].second, "");
+      if (seen.insert(record.key).second) {
+        made.firsts.Add(i);
+      } else {
+        record.status = ValidatorPhoneNumber::kStatusDuplicate;
+      }
     }
     return made;
   }();
   const unsigned threads = static_cast<unsigned>(state.range(0));
-  std::vector<uint32_t> sameNumbers;
-  std::vector<uint32_t>* sameNumbersWanted = state.range(1) != 0 ? &sameNumbers : nullptr;
+  const auto sameNumbers = state.range(1) != 0 ? ValidatorOfflineCheck::SameNumbers::Find
+                                               : ValidatorOfflineCheck::SameNumbers::Skip;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        ValidatorOfflineCheck::CheckRecords(records, {}, threads, sameNumbersWanted));
+        ValidatorOfflineCheck::CheckRecords(list.records, list.firsts, {}, threads, sameNumbers));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.records.size()));
   state.counters["threads"] = threads != 0 ? threads : std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_CheckRecords)

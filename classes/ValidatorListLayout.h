@@ -27,6 +27,7 @@
 #include "FWStringUtils.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorRecordSet.h"
 #include "ValidatorSelectors.h"
 
 // The text of a list file as the list operations see it: decoded to UTF-8
@@ -113,10 +114,11 @@ class ValidatorListLayout {
 
   // Reads the list file with this layout into records, one per data line in
   // file order, marking every repeat of an earlier entry DUPLICATE; updates
-  // byteCount, charCount and lineCount. Existing records are reused. Raises
+  // byteCount, charCount and lineCount. Existing records are reused. Answers
+  // the records that are no repeat, the first of each entry. Raises
   // FWESizeExceeded for a list of 2^32 - 1 data lines or more, which a record
   // index cannot count.
-  void ReadNumbers(const std::string& path, Records& records);
+  ValidatorRecordSet ReadNumbers(const std::string& path, Records& records);
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"
   // when the layout was never filled.
@@ -139,8 +141,7 @@ class ValidatorListLayout {
   // offline: the results of the offline check of the records, or none; the
   // records it found valid get their five result texts.
   std::string ViewText(const Records& records, const std::vector<uint32_t>& rows,
-                       const std::string& path,
-                       const std::vector<ValidatorOfflineResult>& offline = {});
+                       const std::string& path, const ValidatorOfflineResults& offline = {});
 
   // The same operations on a list already read, so that loading a list reads
   // the file once: AnalyzeBytes analyses the bytes of a list file and answers
@@ -152,18 +153,17 @@ class ValidatorListLayout {
   // count the lines; AnalyzeText works out the rest of the layout.
   ValidatorListText DecodeBytes(std::string bytes);
   void AnalyzeText(const ValidatorListText& list);
-  void ReadNumbersFrom(const ValidatorListText& list, Records& records);
+  ValidatorRecordSet ReadNumbersFrom(const ValidatorListText& list, Records& records);
   std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
                            const std::vector<uint32_t>& rows,
-                           const std::vector<ValidatorOfflineResult>& offline = {});
+                           const ValidatorOfflineResults& offline = {});
   // ViewTextFrom's text written piece by piece to write, in order: a big
   // view is built on several threads while its first pieces are being
   // written, and saved without ever being whole in memory. Nothing is
   // written when the list no longer matches the records; write answering
   // false stops the writing.
   void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
-                         const std::vector<uint32_t>& rows,
-                         const std::vector<ValidatorOfflineResult>& offline,
+                         const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
                          const std::function<bool(std::string_view piece)>& write);
 
   // The whole file, or the empty text when it cannot be read. The file is
@@ -190,6 +190,7 @@ class ValidatorListLayout {
   // Whether every line of the list splits into as many fields at candidate
   // as the first line, which splits into at least 2.
   bool SplitsEveryLineAlike(const ValidatorListText& list, size_t lines, char candidate) const;
-  void MarkRepeats(Records& records) const;
+  // Marks every repeat of an earlier entry DUPLICATE; answers the others.
+  ValidatorRecordSet MarkRepeats(Records& records) const;
   void DetectHeader(std::string_view firstLine);
 };

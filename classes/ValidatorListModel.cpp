@@ -71,13 +71,14 @@ void ValidatorListModel::LoadList(const std::string& path, std::optional<std::st
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
   loaded->analysed = true;
-  loaded->layout.ReadNumbersFrom(loaded->list, records);
+  firstRecords = loaded->layout.ReadNumbersFrom(loaded->list, records);
 
   filePath = path;
   heldBytes = std::move(held);
   listHeader = loaded->layout.header;
   counts.lines = static_cast<uint64_t>(loaded->layout.lineCount);
   jobConfiguration = loaded->layout.JobConfiguration();
+  CountRecords();
   BuildStatistics();
 
   // The view text of a job file comes from the files beside it; any other
@@ -88,6 +89,32 @@ void ValidatorListModel::LoadList(const std::string& path, std::optional<std::st
     viewRows = CountMatches(ValidatorViewInfoOf(ValidatorView::All).selector);
     viewHeader = listHeader;
     loadedList = std::move(loaded);
+  }
+}
+
+void ValidatorListModel::CountRecords() {
+  // The counts of the three selectors, taken in one pass over the records,
+  // chunk by chunk on all cores; the concrete classes, so that a big list
+  // is not tested through virtual calls.
+  const ValidatorPhoneNumberBadAddressSelector bad;
+  const ValidatorPhoneNumberDuplicateSelector duplicate;
+  const ValidatorPhoneNumberStatusSelector needsValidation(
+      {ValidatorStatusCategory::NeedsValidation});
+  std::vector<Counts> chunkCounts(ChunkCount());
+  ValidatorParallel::For(chunkCounts.size(), ValidatorParallel::Workers(chunkCounts.size(), 0),
+                         [&](size_t chunk, size_t) {
+                           Counts& inChunk = chunkCounts[chunk];
+                           ForEachInChunk(chunk, [&](size_t i) {
+                             inChunk.bad += bad(records[i]) ? 1 : 0;
+                             inChunk.duplicates += duplicate(records[i]) ? 1 : 0;
+                             inChunk.needValidation += needsValidation(records[i]) ? 1 : 0;
+                           });
+                         });
+  counts.bad = counts.duplicates = counts.needValidation = 0;
+  for (const Counts& inChunk : chunkCounts) {
+    counts.bad += inChunk.bad;
+    counts.duplicates += inChunk.duplicates;
+    counts.needValidation += inChunk.needValidation;
   }
 }
 
@@ -106,42 +133,9 @@ void ValidatorListModel::BuildStatistics() {
       statisticsText += key + ":  \t" + value + "\n";
     }
   }
-  // The counts of the three selectors, taken in one pass over the records,
-  // chunk by chunk on all cores; the concrete classes, so that a big list
-  // is not tested through virtual calls.
-  const ValidatorPhoneNumberBadAddressSelector bad;
-  const ValidatorPhoneNumberDuplicateSelector duplicate;
-  const ValidatorPhoneNumberStatusSelector needsValidation(
-      {ValidatorStatusCategory::NeedsValidation});
-  struct Counts {
-    size_t bad = 0;
-    size_t duplicate = 0;
-    size_t needsValidation = 0;
-  };
-  std::vector<Counts> chunkCounts(ChunkCount());
-  ValidatorParallel::For(chunkCounts.size(), ValidatorParallel::Workers(chunkCounts.size(), 0),
-                         [&](size_t chunk, size_t) {
-                           Counts& counts = chunkCounts[chunk];
-                           ForEachInChunk(chunk, [&](size_t i) {
-                             counts.bad += bad(records[i]) ? 1 : 0;
-                             counts.duplicate += duplicate(records[i]) ? 1 : 0;
-                             counts.needsValidation += needsValidation(records[i]) ? 1 : 0;
-                           });
-                         });
-  size_t badCount = 0;
-  size_t duplicateCount = 0;
-  size_t needsValidationCount = 0;
-  for (const Counts& counts : chunkCounts) {
-    badCount += counts.bad;
-    duplicateCount += counts.duplicate;
-    needsValidationCount += counts.needsValidation;
-  }
-  counts.bad = badCount;
-  counts.duplicates = duplicateCount;
-  counts.needValidation = needsValidationCount;
-  statisticsText += "Bad Addresses:\t" + std::to_string(badCount) + " Lines\n";
-  statisticsText += "Duplicates:\t" + std::to_string(duplicateCount) + " Lines\n";
-  statisticsText += "Need Validate:\t" + std::to_string(needsValidationCount) + " Lines\n";
+  statisticsText += "Bad Addresses:\t" + std::to_string(counts.bad) + " Lines\n";
+  statisticsText += "Duplicates:\t" + std::to_string(counts.duplicates) + " Lines\n";
+  statisticsText += "Need Validate:\t" + std::to_string(counts.needValidation) + " Lines\n";
   if (!offlineResults.empty()) {
     statisticsText += "Checked Offline:\t" + std::to_string(offlineResults.size()) + " Lines\n";
     statisticsText += "Same Number:\t" + std::to_string(sameNumberCount) + " Lines\n";
@@ -150,21 +144,31 @@ void ValidatorListModel::BuildStatistics() {
 
 std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffline(
     const ValidatorOfflineCheck::Progress& progress) const {
-  ValidatorOfflineCheckedList checked;
-  std::optional<std::vector<ValidatorOfflineResult>> results =
-      ValidatorOfflineCheck::CheckRecords(records, progress, 0, &checked.sameNumbers);
-  if (!results.has_value()) return std::nullopt;
-  checked.results = std::move(*results);
-  return checked;
+  return ValidatorOfflineCheck::CheckRecords(records, firstRecords, progress);
 }
 
 void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked) {
-  std::vector<ValidatorOfflineResult>& results = checked.results;
-  if (results.size() != records.size()) return;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].status == ValidatorPhoneNumber::kStatusUnknown && !results[i].IsValid()) {
-      records[i].status = ValidatorPhoneNumber::kStatusInvalid;
-    }
+  if (checked.results.size() != records.size()) return;
+  offlineResults = std::move(checked.results);
+  // Only a first record of its entry can be UNKNOWN, so only those are
+  // looked at, chunk by chunk on all cores; the counts change with them.
+  std::vector<size_t> chunkInvalid(ChunkCount());
+  ValidatorParallel::For(chunkInvalid.size(), ValidatorParallel::Workers(chunkInvalid.size(), 0),
+                         [&](size_t chunk, size_t) {
+                           const size_t begin = chunk * kRecordsPerChunk;
+                           const size_t end = std::min(records.size(), begin + kRecordsPerChunk);
+                           firstRecords.ForEachIn(begin, end, [&](size_t i) {
+                             ValidatorPhoneNumber& record = records[i];
+                             if (record.status == ValidatorPhoneNumber::kStatusUnknown &&
+                                 !offlineResults.Of(records, i).IsValid()) {
+                               record.status = ValidatorPhoneNumber::kStatusInvalid;
+                               ++chunkInvalid[chunk];
+                             }
+                           });
+                         });
+  for (size_t invalid : chunkInvalid) {
+    counts.bad += invalid;
+    counts.needValidation -= invalid;
   }
   sameNumberCount = 0;
   for (uint32_t index : checked.sameNumbers) {
@@ -173,7 +177,8 @@ void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked)
       ++sameNumberCount;
     }
   }
-  offlineResults = std::move(results);
+  counts.duplicates += sameNumberCount;
+  counts.needValidation -= sameNumberCount;
   offlineTextsCache.reset();
   BuildStatistics();
 }
@@ -371,9 +376,9 @@ std::string ValidatorListModel::ResultText(int32_t status) {
 const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) const {
   if (!offlineTextsCache.has_value() || offlineTextsCache->first != index) {
     const ValidatorPhoneNumber& record = records[index];
-    offlineTextsCache.emplace(
-        index,
-        ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offlineResults[index]));
+    offlineTextsCache.emplace(index,
+                              ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
+                                                           offlineResults.Of(records, index)));
   }
   return offlineTextsCache->second;
 }
@@ -393,7 +398,8 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
       break;
   }
   const size_t index = static_cast<size_t>(record - records.data());
-  if (column < kColumnCount || column >= GetNumberCols() || !offlineResults[index].IsValid()) {
+  if (column < kColumnCount || column >= GetNumberCols() ||
+      !offlineResults.Of(records, index).IsValid()) {
     return {};
   }
   const ValidatorOfflineTexts& texts = OfflineTextsOf(index);

@@ -112,7 +112,7 @@ class ValidatorListModel {
   // Both steps, for a caller that waits; false when cancelled.
   bool CheckOffline(const ValidatorOfflineCheck::Progress& progress = {});
   // The results of the offline check in record order; empty before it.
-  const std::vector<ValidatorOfflineResult>& GetOfflineResults() const { return offlineResults; }
+  const ValidatorOfflineResults& GetOfflineResults() const { return offlineResults; }
 
   // The indexes of the records the selector picks, ascending.
   std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
@@ -192,8 +192,10 @@ class ValidatorListModel {
                    const Progress& progress, std::string buffer) const;
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
+  // The counts of the records by the three selectors, in one pass.
+  void CountRecords();
   // The statistics from the job configuration text of the loaded list and
-  // the records.
+  // the counts.
   void BuildStatistics();
   // Works out the layout of the list read at the last view change, when not
   // done yet, and checks that its data lines match the records.
@@ -210,7 +212,9 @@ class ValidatorListModel {
   const ValidatorOfflineTexts& OfflineTextsOf(size_t index) const;
 
   std::vector<ValidatorPhoneNumber> records;
-  std::vector<ValidatorOfflineResult> offlineResults;
+  // The records that are the first of their entry, no repeat.
+  ValidatorRecordSet firstRecords;
+  ValidatorOfflineResults offlineResults;
   // The records the offline check made duplicates of an earlier spelling.
   size_t sameNumberCount = 0;
   std::string jobConfiguration;

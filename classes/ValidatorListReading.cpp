@@ -101,11 +101,12 @@ std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t co
 
 }  // namespace
 
-void ValidatorListLayout::ReadNumbers(const std::string& path, Records& records) {
-  ReadNumbersFrom(ValidatorListText::Decode(ReadListFile(path), lineBreak != "\n"), records);
+ValidatorRecordSet ValidatorListLayout::ReadNumbers(const std::string& path, Records& records) {
+  return ReadNumbersFrom(ValidatorListText::Decode(ReadListFile(path), lineBreak != "\n"), records);
 }
 
-void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records& records) {
+ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list,
+                                                        Records& records) {
   byteCount = list.byteCount;
   charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
@@ -157,10 +158,10 @@ void ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list, Records
                             FieldOr(state.fields, localeColumn, state.localeField, locale));
     }
   });
-  MarkRepeats(records);
+  return MarkRepeats(records);
 }
 
-void ValidatorListLayout::MarkRepeats(Records& records) const {
+ValidatorRecordSet ValidatorListLayout::MarkRepeats(Records& records) const {
   // The record indexes are grouped by partition, in list order within each,
   // by a counting sort over chunks of records; then each partition marks its
   // repeats with a set of its own. Every record is compared with the earlier
@@ -188,6 +189,7 @@ void ValidatorListLayout::MarkRepeats(Records& records) const {
     }
   }
   partitionStarts[partitions] = position;
+  ValidatorRecordSet firsts(count);
 
   std::vector<uint32_t> order;
   order.reserve(count);
@@ -212,9 +214,12 @@ void ValidatorListLayout::MarkRepeats(Records& records) const {
                            for (size_t i = begin; i < end; ++i) {
                              if (i + kAhead < end) __builtin_prefetch(&records[order[i + kAhead]]);
                              ValidatorPhoneNumber& record = records[order[i]];
-                             if (!entries.Insert(record.key)) {
+                             if (entries.Insert(record.key)) {
+                               firsts.AddConcurrently(order[i]);
+                             } else {
                                record.status = ValidatorPhoneNumber::kStatusDuplicate;
                              }
                            }
                          });
+  return firsts;
 }

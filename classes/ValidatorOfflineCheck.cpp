@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
-#include <unordered_map>
 
 #include "FWException.h"
 #include "FWFile.h"
@@ -18,6 +19,7 @@
 #include "ValidatorNumberMatcher.h"
 #include "ValidatorParallel.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorRepeatedResults.h"
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -304,13 +306,7 @@ class ListCheck {
   static constexpr bool kInOrder = false;
 
   ListCheck(size_t count, const ValidatorOfflineCheck::Progress& progress, unsigned threadCount)
-      : count(count), progress(progress), threadCount(threadCount) {
-    // A big list's results are fresh memory, readied in parallel.
-    results.reserve(count);
-    ValidatorParallel::PrepareMemory(results.data(), count * sizeof(ValidatorOfflineResult),
-                                     ValidatorParallel::Workers(BlockCount(), threadCount));
-    results.resize(count);
-  }
+      : count(count), progress(progress), threadCount(threadCount) {}
 
   size_t BlockCount() const { return (count + kBlockSize - 1) / kBlockSize; }
   size_t BlockSize(size_t block) const { return std::min(kBlockSize, count - block * kBlockSize); }
@@ -337,7 +333,7 @@ class ListCheck {
 
   bool Tell() const { return !progress || progress(checked.load(), count); }
 
-  std::vector<ValidatorOfflineResult> results;
+  unsigned ThreadCount() const { return threadCount; }
 
  private:
   const size_t count;
@@ -346,108 +342,48 @@ class ListCheck {
   std::atomic<size_t> checked{0};
 };
 
-// The results of entries that repeat in a list, by a hash of their
-// duplicate key: its first eight bytes, which being part of a SHA-1 digest
-// spread evenly. A slot of the table takes four bytes, so that the table of
-// a million entries stays in the processor's caches: 16 bits of the hash
-// (those its place in the table does not use) and the entry's result, as
-// an index into the few distinct results.
-//
-// A lookup stops at the first slot on its way that has its 16 bits, so two
-// entries whose ways cross there share a slot. That is exact for lists: a
-// DUPLICATE record always follows a record of its entry that is none, so
-// the slot of a repeat's hash holds its first record's result, unless a
-// second first record came to the same slot; such a slot is ambiguous, and
-// its repeats are checked themselves.
-class RepeatedResults {
- public:
-  // Room for entries hashes, the table at most two thirds full.
-  explicit RepeatedResults(size_t entries) {
-    size_t capacity = 16;
-    while (capacity < entries + entries / 2) capacity *= 2;
-    slots.resize(capacity, kFree);
-  }
+}  // namespace
 
-  // A first record's result (with the first records' results only).
-  void Put(uint64_t hash, const ValidatorOfflineResult& result) {
-    uint32_t& slot = slots[SlotOf(hash)];
-    slot = Content(slot) == kFree ? Packed(hash, ContentOf(result)) : Packed(hash, kAmbiguous);
-  }
-  // The hash of a repeat, to be filled in by Fill.
-  void Expect(uint64_t hash) {
-    uint32_t& slot = slots[SlotOf(hash)];
-    if (Content(slot) == kFree) slot = Packed(hash, kExpected);
-  }
-  // A first record's result, when repeats expect it.
-  void Fill(uint64_t hash, const ValidatorOfflineResult& result) {
-    const std::optional<size_t> index = IndexOf(hash);
-    if (!index.has_value()) return;
-    uint32_t& slot = slots[*index];
-    slot = Packed(hash, Content(slot) == kExpected ? ContentOf(result) : kAmbiguous);
-  }
-  // The result of the hash's entry; nothing when it is not known.
-  std::optional<ValidatorOfflineResult> Find(uint64_t hash) const {
-    const std::optional<size_t> index = IndexOf(hash);
-    if (!index.has_value()) return std::nullopt;
-    const uint32_t content = Content(slots[*index]);
-    if (content < kFirstResult) return std::nullopt;
-    return results[content - kFirstResult];
-  }
-  void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots[HomeOf(hash)]); }
+ValidatorOfflineResults::ValidatorOfflineResults() = default;
 
- private:
-  // The contents of a slot below the results.
-  static constexpr uint32_t kFree = 0;
-  static constexpr uint32_t kExpected = 1;
-  static constexpr uint32_t kAmbiguous = 2;
-  static constexpr uint32_t kFirstResult = 3;
-
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 48); }
-  static uint32_t Content(uint32_t slot) { return slot & 0xFFFF; }
-  static uint32_t Packed(uint64_t hash, uint32_t content) { return Tag(hash) << 16 | content; }
-
-  // The content that stands for a result; ambiguous, so that its repeats
-  // are checked, in the unlikely case of too many distinct results.
-  uint32_t ContentOf(const ValidatorOfflineResult& result) {
-    static_assert(sizeof result == sizeof(uint32_t));
-    uint32_t key = 0;
-    std::memcpy(&key, &result, sizeof key);
-    const auto found = indexes.find(key);
-    if (found != indexes.end()) return found->second;
-    const uint32_t content = static_cast<uint32_t>(results.size()) + kFirstResult;
-    if (content > 0xFFFF) return kAmbiguous;
-    results.push_back(result);
-    indexes.emplace(key, content);
-    return content;
-  }
-
-  size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash) & (slots.size() - 1); }
-  // The hash's slot: the first on its way with its tag, else the free slot
-  // where the way ends.
-  size_t SlotOf(uint64_t hash) const {
-    for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
-      if (Content(slots[i]) == kFree || slots[i] >> 16 == Tag(hash)) return i;
-    }
-  }
-  // The hash's slot; nothing when it has none.
-  std::optional<size_t> IndexOf(uint64_t hash) const {
-    const size_t index = SlotOf(hash);
-    if (Content(slots[index]) == kFree) return std::nullopt;
-    return index;
-  }
-
-  std::vector<uint32_t> slots;
-  std::vector<ValidatorOfflineResult> results;
-  std::unordered_map<uint32_t, uint32_t> indexes;  // of the results, by their bytes
-};
-
-uint64_t KeyHash(const ValidatorPhoneNumber& record) {
-  uint64_t hash = 0;
-  std::memcpy(&hash, record.key.data(), sizeof hash);
-  return hash;
+// The results come zeroed from calloc, which takes a big block straight from
+// the system, whose pages are zero until first written: the pages of
+// records that repeat others are never touched.
+ValidatorOfflineResults::ValidatorOfflineResults(size_t count)
+    : count(count),
+      own(static_cast<ValidatorOfflineResult*>(
+          std::calloc(count, sizeof(ValidatorOfflineResult)))) {
+  static_assert(static_cast<int>(ValidatorOfflineResult::State::NotChecked) == 0);
+  if (count > 0 && own == nullptr) throw std::bad_alloc();
 }
 
-}  // namespace
+ValidatorOfflineResults::ValidatorOfflineResults(ValidatorOfflineResults&& other) noexcept =
+    default;
+ValidatorOfflineResults& ValidatorOfflineResults::operator=(
+    ValidatorOfflineResults&& other) noexcept = default;
+ValidatorOfflineResults::~ValidatorOfflineResults() = default;
+
+void ValidatorOfflineResults::Free::operator()(ValidatorOfflineResult* results) const {
+  std::free(results);
+}
+
+void ValidatorOfflineResults::SetRepeats(std::unique_ptr<const ValidatorRepeatedResults> repeated) {
+  repeats = std::move(repeated);
+}
+
+ValidatorOfflineResult ValidatorOfflineResults::Of(const std::vector<ValidatorPhoneNumber>& records,
+                                                   size_t index) const {
+  if (index >= count || index >= records.size()) return {};
+  if (own[index].IsChecked()) return own[index];
+  // A repeat: the result of its entry, or, when the table is unsure, its own.
+  const ValidatorPhoneNumber& record = records[index];
+  if (repeats != nullptr) {
+    if (const std::optional<ValidatorOfflineResult> repeated = repeats->Find(record)) {
+      return *repeated;
+    }
+  }
+  return ValidatorOfflineCheck::Check(record.Number(), record.CountryCode());
+}
 
 namespace ValidatorOfflineCheck {
 
@@ -459,103 +395,82 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
                                                             const Progress& progress,
                                                             unsigned threadCount) {
   ListCheck check(count, progress, threadCount);
+  // Many results are fresh memory, readied in parallel.
+  std::vector<ValidatorOfflineResult> results;
+  results.reserve(count);
+  ValidatorParallel::PrepareMemory(results.data(), count * sizeof(ValidatorOfflineResult),
+                                   ValidatorParallel::Workers(check.BlockCount(), threadCount));
+  results.resize(count);
   const bool done =
       check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
         for (size_t i = first; i < end; ++i) {
           const auto [number, countryCode] = input(i);
-          check.results[i] = Check(number, countryCode);
+          results[i] = Check(number, countryCode);
         }
         return end - first;
       });
   if (!done || !check.Tell()) return std::nullopt;
-  return std::move(check.results);
+  return results;
 }
 
-std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
-    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress,
-    unsigned threadCount, std::vector<uint32_t>* sameNumbers) {
-  const auto checkRecord = [&records](size_t i) {
-    return Check(records[i].Number(), records[i].CountryCode());
-  };
+std::optional<ValidatorOfflineCheckedList> CheckRecords(
+    const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
+    const Progress& progress, unsigned threadCount, SameNumbers sameNumbers) {
   ListCheck check(records.size(), progress, threadCount);
+  ValidatorOfflineCheckedList checked;
+  ValidatorOfflineResults& results = checked.results;
+  results = ValidatorOfflineResults(records.size());
   // The E.164 forms of the valid numbers of each block, when asked for. A
-  // repeat has the number of the record it repeats, so only the records
-  // that are none are needed.
-  std::vector<NumberKeys> keys(sameNumbers != nullptr ? check.BlockCount() : 0);
-  // First every record that is no repeat, counting the repeats of each block.
-  std::vector<uint16_t> repeatsIn(check.BlockCount());
+  // repeat has the number of the record it repeats, so only the first
+  // records are needed.
+  std::vector<NumberKeys> keys(sameNumbers == SameNumbers::Find ? check.BlockCount() : 0);
+  // Only the first records are checked; a block's repeats count as done.
   bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
-    size_t repeats = 0;
     NumberKeys* blockKeys = keys.empty() ? nullptr : &keys[first / ListCheck::kBlockSize];
     std::string e164;
-    for (size_t i = first; i < end; ++i) {
-      if (records[i].IsDuplicate()) {
-        ++repeats;
-      } else if (blockKeys == nullptr) {
-        check.results[i] = checkRecord(i);
-      } else {
-        e164.clear();
-        check.results[i] = CheckNumber(records[i].Number(), records[i].CountryCode(), &e164);
-        if (!e164.empty()) blockKeys->emplace_back(static_cast<uint32_t>(i), e164);
-      }
-    }
-    repeatsIn[first / ListCheck::kBlockSize] = static_cast<uint16_t>(repeats);
-    return end - first - repeats;
+    firsts.ForEachIn(first, end, [&](size_t i) {
+      const ValidatorPhoneNumber& record = records[i];
+      e164.clear();
+      results.Set(i, CheckNumber(record.Number(), record.CountryCode(),
+                                 blockKeys != nullptr ? &e164 : nullptr));
+      if (!e164.empty()) blockKeys->emplace_back(static_cast<uint32_t>(i), e164);
+    });
+    return end - first;
   });
-  std::vector<uint32_t> withRepeats;
-  std::vector<uint32_t> withFirsts;
-  size_t repeats = 0;
-  for (size_t block = 0; block < repeatsIn.size(); ++block) {
-    repeats += repeatsIn[block];
-    if (repeatsIn[block] > 0) withRepeats.push_back(static_cast<uint32_t>(block));
-    if (repeatsIn[block] < check.BlockSize(block))
-      withFirsts.push_back(static_cast<uint32_t>(block));
-  }
+  const size_t firstCount = firsts.CountIn(0, records.size());
+  const size_t repeats = records.size() - firstCount;
   if (done && repeats > 0) {
     // The table holds the smaller side: the first records' results, or the
-    // keys the repeats share, filled in from the first records then.
-    const size_t firsts = records.size() - repeats;
-    RepeatedResults table(std::min(firsts, repeats));
-    const auto eachFirst = [&](const auto& take) {
-      return [&records, take](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-          if (!records[i].IsDuplicate()) take(i);
-        }
+    // entries of the repeats, filled in from their first records then.
+    auto table = std::make_unique<ValidatorRepeatedResults>(std::min(firstCount, repeats));
+    const auto putFirsts = [&](const auto& put) {
+      return [&records, &firsts, &results, put](size_t first, size_t end) {
+        firsts.ForEachIn(first, end, [&](size_t i) { put(records[i], results.Of(records, i)); });
         return size_t{0};
       };
     };
-    if (firsts <= repeats) {
-      done =
-          check.Run(withFirsts, ListCheck::kInOrder,
-                    eachFirst([&](size_t i) { table.Put(KeyHash(records[i]), check.results[i]); }));
+    if (firstCount <= repeats) {
+      done = check.Run(check.AllBlocks(), ListCheck::kInOrder,
+                       putFirsts([&table](const ValidatorPhoneNumber& record,
+                                          const ValidatorOfflineResult& result) {
+                         table->Put(record, result);
+                       }));
     } else {
-      done = check.Run(withRepeats, ListCheck::kInOrder, [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-          if (records[i].IsDuplicate()) table.Expect(KeyHash(records[i]));
-        }
+      done = check.Run(check.AllBlocks(), ListCheck::kInOrder, [&](size_t first, size_t end) {
+        firsts.ForEachNotIn(first, end, [&](size_t i) { table->Expect(records[i]); });
         return size_t{0};
       });
-      done = done && check.Run(withFirsts, ListCheck::kInOrder, eachFirst([&](size_t i) {
-                                 table.Fill(KeyHash(records[i]), check.results[i]);
+      done = done && check.Run(check.AllBlocks(), ListCheck::kInOrder,
+                               putFirsts([&table](const ValidatorPhoneNumber& record,
+                                                  const ValidatorOfflineResult& result) {
+                                 table->Fill(record, result);
                                }));
     }
-    // The records are read in order, their slots in the table ahead.
-    constexpr size_t kAhead = 16;
-    done = done && check.Run(withRepeats, ListCheck::kParallel, [&](size_t first, size_t end) {
-      size_t repeated = 0;
-      for (size_t i = first; i < end; ++i) {
-        if (i + kAhead < records.size()) table.Prefetch(KeyHash(records[i + kAhead]));
-        if (!records[i].IsDuplicate()) continue;
-        const std::optional<ValidatorOfflineResult> result = table.Find(KeyHash(records[i]));
-        check.results[i] = result.has_value() ? *result : checkRecord(i);
-        ++repeated;
-      }
-      return repeated;
-    });
+    results.SetRepeats(std::move(table));
   }
   if (!done || !check.Tell()) return std::nullopt;
-  if (sameNumbers != nullptr) *sameNumbers = SameNumbersOf(records, keys);
-  return std::move(check.results);
+  if (sameNumbers == SameNumbers::Find) checked.sameNumbers = SameNumbersOf(records, keys);
+  return checked;
 }
 
 std::string UnavailableReason() {

@@ -9,9 +9,10 @@
 // answers as the library does for the forms real lists hold; the library
 // checks every other number, and builds the texts.
 //
-// A list keeps one compact ValidatorOfflineResult per record; the texts are
-// built again from the record's number and country code when a row or a view
-// asks for them, so a million checked records cost four bytes each.
+// A list keeps at most one compact ValidatorOfflineResult per record (see
+// ValidatorOfflineResults); the texts are built again from the record's
+// number and country code when a row or a view asks for them, so a million
+// checked records cost at most four bytes each.
 //
 // The location texts come from a module of their own, the geocoder module,
 // loaded when it is first needed; without it the check cannot give its
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorRecordSet.h"
 
 // The outcome of the offline check of one number; a value of four bytes.
 struct ValidatorOfflineResult {
@@ -76,9 +79,52 @@ struct ValidatorOfflineTexts {
   bool operator==(const ValidatorOfflineTexts&) const = default;
 };
 
+class ValidatorRepeatedResults;
+
+// The results of the offline check of a list's records (CheckRecords), one
+// per record. A record that repeats the entry of an earlier one shares that
+// record's result, which is kept once: a big list of repeats costs about as
+// much as its distinct entries, and the memory of records without a result
+// of their own is never touched.
+//
+// Thread rules: the const functions may be called from any number of
+// threads at once, Set from several threads for different records.
+class ValidatorOfflineResults {
+ public:
+  // No results: the records are not checked.
+  ValidatorOfflineResults();
+  // The results of a list of count records, none set yet.
+  explicit ValidatorOfflineResults(size_t count);
+  ValidatorOfflineResults(ValidatorOfflineResults&& other) noexcept;
+  ValidatorOfflineResults& operator=(ValidatorOfflineResults&& other) noexcept;
+  ~ValidatorOfflineResults();
+
+  // The number of records checked.
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+
+  // The result of the record at index, the first record of its entry.
+  void Set(size_t index, const ValidatorOfflineResult& result) { own[index] = result; }
+  // The results of the entries that repeat, for the records not Set.
+  void SetRepeats(std::unique_ptr<const ValidatorRepeatedResults> repeated);
+
+  // The result of the record at index of records, the records checked
+  // (unchanged but for their status); NotChecked for an index past them.
+  ValidatorOfflineResult Of(const std::vector<ValidatorPhoneNumber>& records, size_t index) const;
+
+ private:
+  struct Free {
+    void operator()(ValidatorOfflineResult* results) const;
+  };
+  size_t count = 0;
+  // The results Set, in record order; all others are zero: NotChecked.
+  std::unique_ptr<ValidatorOfflineResult[], Free> own;
+  std::unique_ptr<const ValidatorRepeatedResults> repeats;
+};
+
 // The offline check of a list's records (ValidatorOfflineCheck::CheckRecords).
 struct ValidatorOfflineCheckedList {
-  std::vector<ValidatorOfflineResult> results;  // in record order
+  ValidatorOfflineResults results;
   // The UNKNOWN records whose valid number an earlier record has, with the
   // same locale, written another way; ascending.
   std::vector<uint32_t> sameNumbers;
@@ -111,20 +157,25 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
                                                             const Progress& progress = {},
                                                             unsigned threadCount = 0);
 
+// Whether CheckRecords looks for numbers written several ways.
+enum class SameNumbers { Find, Skip };
+
 // Checks the records of a list as CheckAll checks numbers, with each
 // record's number and country code; the records must not change meanwhile.
-// A DUPLICATE record repeats the entry (number, country code and locale) of
-// an earlier record with the same duplicate key, so it takes that record's
-// result instead of being checked again: a list of many repeats costs about
-// as much as its distinct entries. progress counts every record.
-// sameNumbers, when given, gets the UNKNOWN records whose number is valid and
-// is, with the same locale, that of an earlier record written another way
-// ("030 901820" with country DE after "+49 30 901820"), in list order. The
-// numbers are compared in E.164 form, from the calling code and national
-// significant number the check found.
-std::optional<std::vector<ValidatorOfflineResult>> CheckRecords(
-    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress = {},
-    unsigned threadCount = 0, std::vector<uint32_t>* sameNumbers = nullptr);
+// firsts are the records that are the first of their entry (number, country
+// code and locale), as the list reader found them: the others, DUPLICATE,
+// repeat an earlier record with the same duplicate key, so they take that
+// record's result instead of being checked: a list of many repeats costs
+// about as much as its distinct entries. progress counts every record.
+// With SameNumbers::Find the answer's sameNumbers are the UNKNOWN records
+// whose number is valid and is, with the same locale, that of an earlier
+// record written another way ("030 901820" with country DE after
+// "+49 30 901820"), in list order. The numbers are compared in E.164 form,
+// from the calling code and national significant number the check found.
+std::optional<ValidatorOfflineCheckedList> CheckRecords(
+    const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
+    const Progress& progress = {}, unsigned threadCount = 0,
+    SameNumbers sameNumbers = SameNumbers::Find);
 
 // "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
 std::string_view LineTypeName(ValidatorOfflineResult::LineType type);

@@ -72,7 +72,7 @@ std::string ValidatorListLayout::ViewText(const Records& records,
 
 std::string ValidatorListLayout::ViewText(const Records& records, const std::vector<uint32_t>& rows,
                                           const std::string& path,
-                                          const std::vector<ValidatorOfflineResult>& offline) {
+                                          const ValidatorOfflineResults& offline) {
   if (IsJobPath(path)) {
     if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
     ValidatorListText list =
@@ -86,7 +86,7 @@ std::string ValidatorListLayout::ViewText(const Records& records, const std::vec
 
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
                                               const std::vector<uint32_t>& rows,
-                                              const std::vector<ValidatorOfflineResult>& offline) {
+                                              const ValidatorOfflineResults& offline) {
   std::string text;
   WriteViewTextFrom(list, records, rows, offline, [&text](std::string_view piece) {
     text.append(piece);
@@ -97,7 +97,7 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 
 void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
-    const std::vector<ValidatorOfflineResult>& offline,
+    const ValidatorOfflineResults& offline,
     const std::function<bool(std::string_view piece)>& write) {
   byteCount = list.byteCount;
   charCount = list.CharCount();
@@ -168,10 +168,11 @@ void ValidatorListLayout::WriteViewTextFrom(
         }
       }
       const ValidatorPhoneNumber& record = records[row];
-      if (row < offline.size() && offline[row].IsValid()) {
+      const ValidatorOfflineResult result = offline.Of(records, row);
+      if (result.IsValid()) {
         writer.Field(ValidatorPhoneNumber::StatusName(record.status));
         const ValidatorOfflineTexts texts =
-            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), offline[row]);
+            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), result);
         for (const std::string* text :
              {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
               &texts.location}) {

@@ -268,9 +268,18 @@ TEST_F(ValidatorListLayoutTest, ReadNumbersMarksRepeatsAsDuplicates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Records records = ValidatorListFiles::ReadRecords(files.Write("list.txt", c.bytes));
+    const std::string path = files.Write("list.txt", c.bytes);
+    ValidatorListLayout layout;
+    layout.Analyze(path);
+    Records records;
+    const ValidatorRecordSet firsts = layout.ReadNumbers(path, records);
     EXPECT_EQ(c.numbers, Numbers(records));
     EXPECT_EQ(c.statuses, Statuses(records));
+    // The records answered as the first of their entries are the others.
+    ASSERT_EQ(records.size(), firsts.RecordCount());
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(!records[i].IsDuplicate(), firsts.Contains(i)) << i;
+    }
   }
 }
 

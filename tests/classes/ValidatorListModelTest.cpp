@@ -811,3 +811,32 @@ TEST_F(ValidatorListModelTest, SameNumbersAreCountedAndLeaveTheNeedValidateView)
       "030/901820;Germany;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin",
       model.GetViewText());
 }
+
+// Repeats take the results of their first records, whether the list has
+// fewer repeats than first records or more; the counts follow the records.
+TEST_F(ValidatorListModelTest, RepeatsCarryTheResultsOfTheirFirstRecords) {
+  const std::string firsts = "+49 30 901820;\n12;DE\n030 901820;DE\n";
+  for (size_t rounds : {1, 3}) {
+    SCOPED_TRACE(rounds);
+    std::string repeats;
+    for (size_t round = 0; round < rounds; ++round) repeats += "+49 30 901820;\n12;DE\n";
+    LoadList(files.Write("repeats.csv", "Phone;Country\n" + firsts + repeats));
+    ASSERT_TRUE(model.CheckOffline());
+    const std::string duplicates = std::to_string(1 + 2 * rounds);
+    EXPECT_TRUE(model.GetStatisticsText().ends_with(
+        "Bad Addresses:\t1 Lines\nDuplicates:\t" + duplicates +
+        " Lines\nNeed Validate:\t1 Lines\nChecked Offline:\t" + std::to_string(3 + 2 * rounds) +
+        " Lines\nSame Number:\t1 Lines\n"))
+        << model.GetStatisticsText();
+    model.ShowView(ValidatorView::Duplicates);
+    std::string expected =
+        "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+        "030 901820;DE;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin";
+    for (size_t round = 0; round < rounds; ++round) {
+      expected +=
+          "\n+49 30 901820;;DUPLICATE;FIXED_LINE;030 901820;+49 30 901820;DE;Berlin\n"
+          "12;DE;DUPLICATE;;;;;";
+    }
+    EXPECT_EQ(expected, model.GetViewText());
+  }
+}

@@ -192,6 +192,23 @@ Records RecordsOf(const Entries& entries) {
   return records;
 }
 
+// The records that are no DUPLICATE, the first of their entry.
+ValidatorRecordSet FirstsOf(const Records& records) {
+  ValidatorRecordSet firsts(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].IsDuplicate()) firsts.Add(i);
+  }
+  return firsts;
+}
+
+// The results of a check of the records, each record's in order.
+std::vector<ValidatorOfflineResult> EachOf(const ValidatorOfflineResults& results,
+                                           const Records& records) {
+  std::vector<ValidatorOfflineResult> each;
+  for (size_t i = 0; i < records.size(); ++i) each.push_back(results.Of(records, i));
+  return each;
+}
+
 // What checking every record itself gives.
 std::vector<ValidatorOfflineResult> EachChecked(const Records& records) {
   std::vector<ValidatorOfflineResult> results;
@@ -524,15 +541,16 @@ TEST(ValidatorOfflineCheckTest, RecordsGetTheResultsOfTheirNumbers) {
     for (unsigned threads : {1u, 4u}) {
       SCOPED_TRACE(threads);
       std::pair<size_t, size_t> lastCall;
-      const auto results = ValidatorOfflineCheck::CheckRecords(
-          records,
+      const auto checked = ValidatorOfflineCheck::CheckRecords(
+          records, FirstsOf(records),
           [&lastCall](size_t checked, size_t total) {
             lastCall = {checked, total};
             return true;
           },
           threads);
-      ASSERT_TRUE(results.has_value());
-      EXPECT_TRUE(expected == *results);
+      ASSERT_TRUE(checked.has_value());
+      EXPECT_EQ(records.size(), checked->results.size());
+      EXPECT_TRUE(expected == EachOf(checked->results, records));
       EXPECT_EQ(std::make_pair(records.size(), records.size()), lastCall);
     }
   }
@@ -548,10 +566,11 @@ TEST(ValidatorOfflineCheckTest, ARepeatTakesTheResultOfTheRecordItRepeats) {
     Records records = RecordsOf(c.entries);
     records.back().key = records.front().key;
     records.back().status = ValidatorPhoneNumber::kStatusDuplicate;
-    const auto results = ValidatorOfflineCheck::CheckRecords(records);
-    ASSERT_TRUE(results.has_value());
-    EXPECT_TRUE(results->front().IsValid());
-    EXPECT_EQ(results->front(), results->back());
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records));
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_TRUE(checked->results.Of(records, 0).IsValid());
+    EXPECT_EQ(checked->results.Of(records, 0), checked->results.Of(records, records.size() - 1));
+    EXPECT_FALSE(checked->results.Of(records, records.size()).IsChecked());
   }
 }
 
@@ -573,13 +592,14 @@ TEST(ValidatorOfflineCheckTest, RepeatsOfUnclearFirstRecordsAreChecked) {
     added[3].key = added[1].key;
     added[4].status = ValidatorPhoneNumber::kStatusDuplicate;  // repeats nothing
     records.insert(records.end(), added.begin(), added.end());
-    const auto results = ValidatorOfflineCheck::CheckRecords(records);
-    ASSERT_TRUE(results.has_value());
-    EXPECT_TRUE(EachChecked(records) == *results);
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records));
+    ASSERT_TRUE(checked.has_value());
+    const std::vector<ValidatorOfflineResult> results = EachOf(checked->results, records);
+    EXPECT_TRUE(EachChecked(records) == results);
     const size_t first = records.size() - added.size();
-    EXPECT_TRUE((*results)[first + 2].IsValid());
-    EXPECT_FALSE((*results)[first + 3].IsValid());
-    EXPECT_TRUE((*results)[first + 4].IsValid());
+    EXPECT_TRUE(results[first + 2].IsValid());
+    EXPECT_FALSE(results[first + 3].IsValid());
+    EXPECT_TRUE(results[first + 4].IsValid());
   }
 }
 
@@ -588,11 +608,12 @@ TEST(ValidatorOfflineCheckTest, CancelledRecordsAnswerNothing) {
     SCOPED_TRACE(c.name);
     const Records records = RecordsOf(c.entries);
     size_t calls = 0;
-    EXPECT_FALSE(ValidatorOfflineCheck::CheckRecords(records, [&calls](size_t, size_t) {
-      ++calls;
-      return false;
-    }));
+    EXPECT_FALSE(
+        ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records), [&calls](size_t, size_t) {
+          ++calls;
+          return false;
+        }));
     EXPECT_EQ(1u, calls);
   }
-  EXPECT_TRUE(ValidatorOfflineCheck::CheckRecords({}).value().empty());
+  EXPECT_TRUE(ValidatorOfflineCheck::CheckRecords({}, {}).value().results.empty());
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <set>
 
 #include "FWException.h"
@@ -205,10 +206,66 @@ std::string Location(const PhoneNumber& number) {
   return location;
 }
 
-// The library's check of a number that the matcher leaves to it; e164, when
+// A valid number of a record in E.164 form, as integers, with the record's
+// locale and index. Calling codes are prefix-free, so two numbers have the
+// same E.164 text exactly when their calling codes and national significant
+// numbers (as digits, leading zeros included) are the same. A key holds what
+// comparing needs, so that comparing two does not read their records, which
+// lie far apart in a big list, but for locales longer than eight bytes. Left
+// uninitialised by default, so that an array of many is not written before
+// it is filled.
+struct NumberKey {
+  // The national significant number's digits as a number below 10^17, and
+  // above them their count; 0: no valid number.
+  uint64_t nationalNumber;
+  uint64_t locale;  // its first eight bytes, the rest zero
+  uint32_t hash;    // of number and locale
+  uint32_t record;
+  uint16_t callingCode;
+  uint8_t localeSize;
+  bool unknown;  // the record's status is UNKNOWN
+
+  // The key of a number with this calling code and national significant
+  // number, which has 1 to 17 digits; Of a record completes it.
+  static NumberKey Of(uint32_t callingCode, std::string_view nationalSignificantNumber) {
+    NumberKey key{};
+    for (char digit : nationalSignificantNumber) {
+      key.nationalNumber = key.nationalNumber * 10 + static_cast<uint64_t>(digit - '0');
+    }
+    key.nationalNumber |= uint64_t{nationalSignificantNumber.size()} << kSizeShift;
+    key.callingCode = static_cast<uint16_t>(callingCode);
+    return key;
+  }
+  void OfRecord(const ValidatorPhoneNumber& of, uint32_t index) {
+    const std::string_view localeText = of.Locale();
+    std::memcpy(&locale, localeText.data(), std::min(localeText.size(), sizeof locale));
+    localeSize = static_cast<uint8_t>(localeText.size());
+    record = index;
+    unknown = of.status == ValidatorPhoneNumber::kStatusUnknown;
+    uint64_t mixed =
+        nationalNumber ^ uint64_t { callingCode } << 44 ^ uint64_t { localeSize } << 54;
+    mixed = (mixed ^ mixed >> 33) * 0xFF51AFD7ED558CCDull ^ locale;
+    mixed = (mixed ^ mixed >> 33) * 0xC4CEB9FE1A85EC53ull;
+    hash = static_cast<uint32_t>(mixed >> 32);
+  }
+  bool IsNumber() const { return nationalNumber != 0; }
+  // The same number with the same locale.
+  bool SameEntry(const NumberKey& other, const std::vector<ValidatorPhoneNumber>& records) const {
+    return hash == other.hash && nationalNumber == other.nationalNumber &&
+           callingCode == other.callingCode && localeSize == other.localeSize &&
+           locale == other.locale &&
+           (localeSize <= sizeof locale ||
+            records[record].Locale() == records[other.record].Locale());
+  }
+
+ private:
+  static constexpr int kSizeShift = 58;  // 10^17 < 2^57
+};
+
+// The library's check of a number that the matcher leaves to it; key, when
 // given, gets a valid number's E.164 form.
 ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view countryCode,
-                                    std::string* e164) {
+                                    NumberKey* key) {
   ValidatorOfflineResult result;
   result.state = ValidatorOfflineResult::State::Invalid;
   PhoneNumber parsed;
@@ -225,10 +282,10 @@ ValidatorOfflineResult LibraryCheck(std::string_view number, std::string_view co
   std::string numberRegion;
   Util().GetRegionCodeForNumber(parsed, &numberRegion);
   if (numberRegion.size() == 2) result.region = {numberRegion[0], numberRegion[1]};
-  if (e164 != nullptr) {
+  if (key != nullptr) {
     std::string nationalNumber;
     Util().GetNationalSignificantNumber(parsed, &nationalNumber);
-    *e164 = '+' + std::to_string(parsed.country_code()) + nationalNumber;
+    *key = NumberKey::Of(static_cast<uint32_t>(parsed.country_code()), nationalNumber);
   }
   return result;
 }
@@ -244,57 +301,17 @@ ValidatorOfflineResult ResultOf(const ValidatorNumberMatch& match) {
   return result;
 }
 
-// Check, with a valid number's E.164 form in e164 when that is given, from
+// Check, with a valid number's E.164 form in key when that is given, from
 // the calling code and national significant number the check found.
 ValidatorOfflineResult CheckNumber(std::string_view number, std::string_view countryCode,
-                                   std::string* e164) {
+                                   NumberKey* key) {
   const std::optional<ValidatorNumberMatch> match =
       ValidatorNumberMatcher::Instance().Match(number, countryCode);
-  if (!match.has_value()) return LibraryCheck(number, countryCode, e164);
-  if (e164 != nullptr && match->IsValid()) {
-    *e164 = '+' + std::to_string(match->callingCode);
-    e164->append(match->NationalSignificantNumber());
+  if (!match.has_value()) return LibraryCheck(number, countryCode, key);
+  if (key != nullptr && match->IsValid()) {
+    *key = NumberKey::Of(match->callingCode, match->NationalSignificantNumber());
   }
   return ResultOf(*match);
-}
-
-// A valid number of a list as E.164 text, by the index of its record.
-using NumberKeys = std::vector<std::pair<uint32_t, std::string>>;
-
-// The records whose number is valid and, with the same locale, that of an
-// earlier record, written another way; keys are those of the blocks of
-// records in list order. Only UNKNOWN records are answered: the others keep
-// their status. The numbers seen are kept in an open-addressing table of
-// pointers to the keys, which holds no copies.
-std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
-                                    const std::vector<NumberKeys>& keys) {
-  using Key = std::pair<uint32_t, std::string>;
-  size_t count = 0;
-  for (const NumberKeys& block : keys) count += block.size();
-  size_t capacity = 16;
-  while (capacity < 2 * count) capacity *= 2;
-  std::vector<const Key*> seen(capacity, nullptr);
-  const auto hashOf = [&records](const Key& key) {
-    return std::hash<std::string_view>()(key.second) * 31 +
-           std::hash<std::string_view>()(records[key.first].Locale());
-  };
-  std::vector<uint32_t> sameNumbers;
-  for (const NumberKeys& block : keys) {
-    for (const Key& key : block) {
-      const ValidatorPhoneNumber& record = records[key.first];
-      size_t slot = hashOf(key) & (capacity - 1);
-      while (seen[slot] != nullptr && (seen[slot]->second != key.second ||
-                                       records[seen[slot]->first].Locale() != record.Locale())) {
-        slot = (slot + 1) & (capacity - 1);
-      }
-      if (seen[slot] == nullptr) {
-        seen[slot] = &key;
-      } else if (record.status == ValidatorPhoneNumber::kStatusUnknown) {
-        sameNumbers.push_back(key.first);
-      }
-    }
-  }
-  return sameNumbers;
 }
 
 // The results of a list's numbers, checked block by block on several
@@ -341,6 +358,79 @@ class ListCheck {
   const unsigned threadCount;
   std::atomic<size_t> checked{0};
 };
+
+// The valid numbers of a list's first records, in list order, as the check
+// finds them block by block on several threads: each block of records has
+// room for a number per first record it holds, in one array readied up
+// front.
+class ListNumbers {
+ public:
+  ListNumbers(const ValidatorRecordSet& firsts, const ListCheck& check)
+      : starts(check.BlockCount() + 1), counts(check.BlockCount()) {
+    for (size_t block = 0; block < counts.size(); ++block) {
+      const size_t first = block * ListCheck::kBlockSize;
+      starts[block + 1] = starts[block] + firsts.CountIn(first, first + check.BlockSize(block));
+    }
+    keys = std::make_unique_for_overwrite<NumberKey[]>(starts.back());
+    ValidatorParallel::PrepareMemory(
+        keys.get(), starts.back() * sizeof(NumberKey),
+        ValidatorParallel::Workers(counts.size(), check.ThreadCount()));
+  }
+
+  // Adds a number of the block of records at first; one thread per block.
+  void Add(size_t first, const NumberKey& key) {
+    const size_t block = first / ListCheck::kBlockSize;
+    keys[starts[block] + counts[block]++] = key;
+  }
+  // Calls visit(index, key) for every number, in list order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (size_t block = 0; block < counts.size(); ++block) {
+      for (size_t i = starts[block]; i < starts[block] + counts[block]; ++i) visit(i, keys[i]);
+    }
+  }
+  const NumberKey& At(size_t index) const { return keys[index]; }
+  size_t Count() const { return std::accumulate(counts.begin(), counts.end(), size_t{0}); }
+
+ private:
+  std::vector<size_t> starts;  // of the blocks' room in keys
+  std::vector<uint32_t> counts;
+  std::unique_ptr<NumberKey[]> keys;
+};
+
+// The records whose number is valid and, with the same locale, that of an
+// earlier record, written another way, from the numbers of the list's first
+// records. Only UNKNOWN records are answered: the others keep their status.
+// The numbers are walked in list order with an open-addressing table, whose
+// slot holds a number's hash and where its key is: the keys are compared
+// only for the same hash.
+std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
+                                    const ListNumbers& numbers) {
+  struct Slot {
+    uint32_t hash;
+    uint32_t key;  // 1 + the index of the key; 0: free
+  };
+  const size_t count = numbers.Count();
+  size_t capacity = 16;
+  while (capacity < count + count / 2) capacity *= 2;
+  const size_t mask = capacity - 1;
+  std::vector<Slot> seen(capacity, Slot{0, 0});
+  std::vector<uint32_t> sameNumbers;
+  numbers.ForEach([&](size_t index, const NumberKey& key) {
+    size_t slot = key.hash & mask;
+    for (; seen[slot].key != 0; slot = (slot + 1) & mask) {
+      if (seen[slot].hash == key.hash && numbers.At(seen[slot].key - 1).SameEntry(key, records)) {
+        break;
+      }
+    }
+    if (seen[slot].key == 0) {
+      seen[slot] = {key.hash, static_cast<uint32_t>(index + 1)};
+    } else if (key.unknown) {
+      sameNumbers.push_back(key.record);
+    }
+  });
+  return sameNumbers;
+}
 
 }  // namespace
 
@@ -420,20 +510,21 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
   ValidatorOfflineCheckedList checked;
   ValidatorOfflineResults& results = checked.results;
   results = ValidatorOfflineResults(records.size());
-  // The E.164 forms of the valid numbers of each block, when asked for. A
-  // repeat has the number of the record it repeats, so only the first
-  // records are needed.
-  std::vector<NumberKeys> keys(sameNumbers == SameNumbers::Find ? check.BlockCount() : 0);
+  // The E.164 forms of the valid numbers, when asked for. A repeat has the
+  // number of the record it repeats, so only the first records are needed.
+  std::optional<ListNumbers> numbers;
+  if (sameNumbers == SameNumbers::Find) numbers.emplace(firsts, check);
   // Only the first records are checked; a block's repeats count as done.
   bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
-    NumberKeys* blockKeys = keys.empty() ? nullptr : &keys[first / ListCheck::kBlockSize];
-    std::string e164;
     firsts.ForEachIn(first, end, [&](size_t i) {
       const ValidatorPhoneNumber& record = records[i];
-      e164.clear();
+      NumberKey key{};
       results.Set(i, CheckNumber(record.Number(), record.CountryCode(),
-                                 blockKeys != nullptr ? &e164 : nullptr));
-      if (!e164.empty()) blockKeys->emplace_back(static_cast<uint32_t>(i), e164);
+                                 numbers.has_value() ? &key : nullptr));
+      if (key.IsNumber()) {
+        key.OfRecord(record, static_cast<uint32_t>(i));
+        numbers->Add(first, key);
+      }
     });
     return end - first;
   });
@@ -469,7 +560,7 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
     results.SetRepeats(std::move(table));
   }
   if (!done || !check.Tell()) return std::nullopt;
-  if (sameNumbers == SameNumbers::Find) checked.sameNumbers = SameNumbersOf(records, keys);
+  if (sameNumbers == SameNumbers::Find) checked.sameNumbers = SameNumbersOf(records, *numbers);
   return checked;
 }
 

@@ -766,6 +766,10 @@ TEST_F(ValidatorListModelTest, TheOfflineCheckMakesEveryLaterSpellingOfANumberAD
       {"the same number with two locales is asked for twice",
        "+49 30 901820;;de_DE\n030 901820;DE;fr_FR\n030 901820;DE;de_DE\n",
        {"UNKNOWN", "UNKNOWN", "DUPLICATE"}},
+      {"long locales that differ only after their eighth byte",
+       "+49 30 901820;;de_DE.UTF-8\n030 901820;DE;de_DE.UTF-7\n"
+       "030/901820;DE;de_DE.UTF-8\n",
+       {"UNKNOWN", "UNKNOWN", "DUPLICATE"}},
       {"an invalid number and its repeat stay invalid",
        "030 12;DE;\n+49 30 12;;\n",
        {"INVALID", "INVALID"}},

@@ -1,0 +1,56 @@
+// tarnwick-same-number-bench LIST: times the offline check of LIST's records
+// with and without its last step, which finds the numbers written several
+// ways, and prints that step's share of the check. The two are timed in
+// turns, five times each, so that both best runs see the machine at the
+// same speed.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ValidatorListLayout.h"
+#include "ValidatorOfflineCheck.h"
+
+namespace {
+
+// The seconds one check of the records takes.
+double TimeCheck(const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
+                 ValidatorOfflineCheck::SameNumbers sameNumbers, size_t& found) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 0, sameNumbers);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  found = checked->sameNumbers.size();
+  return took.count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarnwick-same-number-bench LIST\n");
+    return 2;
+  }
+  const std::string list = argv[1];
+  ValidatorListLayout layout;
+  layout.Analyze(list);
+  std::vector<ValidatorPhoneNumber> records;
+  const ValidatorRecordSet firsts = layout.ReadNumbers(list, records);
+  double without = 0;
+  double with = 0;
+  size_t found = 0;
+  for (int run = 0; run < 5; ++run) {
+    size_t none = 0;
+    const double skipping =
+        TimeCheck(records, firsts, ValidatorOfflineCheck::SameNumbers::Skip, none);
+    const double finding =
+        TimeCheck(records, firsts, ValidatorOfflineCheck::SameNumbers::Find, found);
+    without = run == 0 ? skipping : std::min(without, skipping);
+    with = run == 0 ? finding : std::min(with, finding);
+  }
+  std::printf(
+      "offline check of %zu records: %.3f s without the same-number step, %.3f s with it: the "
+      "step takes %.1f %% of the check (%zu records found in another spelling)\n",
+      records.size(), without, with, 100 * (with - without) / with, found);
+  return 0;
+}

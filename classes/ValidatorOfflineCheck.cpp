@@ -377,16 +377,18 @@ class ListNumbers {
         ValidatorParallel::Workers(counts.size(), check.ThreadCount()));
   }
 
-  // Adds a number of the block of records at first; one thread per block.
-  void Add(size_t first, const NumberKey& key) {
-    const size_t block = first / ListCheck::kBlockSize;
-    keys[starts[block] + counts[block]++] = key;
+  // The room for the numbers of the block of records at first, which one
+  // thread fills from its start and then tells how many it wrote (Filled).
+  NumberKey* RoomOf(size_t first) { return &keys[starts[first / ListCheck::kBlockSize]]; }
+  void Filled(size_t first, size_t count) {
+    counts[first / ListCheck::kBlockSize] = static_cast<uint32_t>(count);
   }
-  // Calls visit(index, key) for every number, in list order.
+  // Calls visit(begin, end) for the indexes of the numbers of each block of
+  // records, in list order.
   template <typename Visit>
-  void ForEach(Visit visit) const {
+  void ForEachBlock(Visit visit) const {
     for (size_t block = 0; block < counts.size(); ++block) {
-      for (size_t i = starts[block]; i < starts[block] + counts[block]; ++i) visit(i, keys[i]);
+      visit(starts[block], starts[block] + counts[block]);
     }
   }
   const NumberKey& At(size_t index) const { return keys[index]; }
@@ -416,17 +418,23 @@ std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& rec
   const size_t mask = capacity - 1;
   std::vector<Slot> seen(capacity, Slot{0, 0});
   std::vector<uint32_t> sameNumbers;
-  numbers.ForEach([&](size_t index, const NumberKey& key) {
-    size_t slot = key.hash & mask;
-    for (; seen[slot].key != 0; slot = (slot + 1) & mask) {
-      if (seen[slot].hash == key.hash && numbers.At(seen[slot].key - 1).SameEntry(key, records)) {
-        break;
+  // The slots are fetched a few numbers ahead of their turn.
+  constexpr size_t kAhead = 8;
+  numbers.ForEachBlock([&](size_t begin, size_t end) {
+    for (size_t index = begin; index < end; ++index) {
+      if (index + kAhead < end) __builtin_prefetch(&seen[numbers.At(index + kAhead).hash & mask]);
+      const NumberKey& key = numbers.At(index);
+      size_t slot = key.hash & mask;
+      for (; seen[slot].key != 0; slot = (slot + 1) & mask) {
+        if (seen[slot].hash == key.hash && numbers.At(seen[slot].key - 1).SameEntry(key, records)) {
+          break;
+        }
       }
-    }
-    if (seen[slot].key == 0) {
-      seen[slot] = {key.hash, static_cast<uint32_t>(index + 1)};
-    } else if (key.unknown) {
-      sameNumbers.push_back(key.record);
+      if (seen[slot].key == 0) {
+        seen[slot] = {key.hash, static_cast<uint32_t>(index + 1)};
+      } else if (key.unknown) {
+        sameNumbers.push_back(key.record);
+      }
     }
   });
   return sameNumbers;
@@ -516,16 +524,19 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
   if (sameNumbers == SameNumbers::Find) numbers.emplace(firsts, check);
   // Only the first records are checked; a block's repeats count as done.
   bool done = check.Run(check.AllBlocks(), ListCheck::kParallel, [&](size_t first, size_t end) {
+    NumberKey* room = numbers.has_value() ? numbers->RoomOf(first) : nullptr;
+    size_t found = 0;
     firsts.ForEachIn(first, end, [&](size_t i) {
       const ValidatorPhoneNumber& record = records[i];
       NumberKey key{};
-      results.Set(i, CheckNumber(record.Number(), record.CountryCode(),
-                                 numbers.has_value() ? &key : nullptr));
+      results.Set(
+          i, CheckNumber(record.Number(), record.CountryCode(), room != nullptr ? &key : nullptr));
       if (key.IsNumber()) {
         key.OfRecord(record, static_cast<uint32_t>(i));
-        numbers->Add(first, key);
+        room[found++] = key;
       }
     });
+    if (room != nullptr) numbers->Filled(first, found);
     return end - first;
   });
   const size_t firstCount = firsts.CountIn(0, records.size());

@@ -379,7 +379,7 @@ class ListNumbers {
 
   // The room for the numbers of the block of records at first, which one
   // thread fills from its start and then tells how many it wrote (Filled).
-  NumberKey* RoomOf(size_t first) { return &keys[starts[first / ListCheck::kBlockSize]]; }
+  NumberKey* RoomOf(size_t first) { return keys.get() + starts[first / ListCheck::kBlockSize]; }
   void Filled(size_t first, size_t count) {
     counts[first / ListCheck::kBlockSize] = static_cast<uint32_t>(count);
   }

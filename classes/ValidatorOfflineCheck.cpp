@@ -242,8 +242,8 @@ struct NumberKey {
     localeSize = static_cast<uint8_t>(localeText.size());
     record = index;
     unknown = of.status == ValidatorPhoneNumber::kStatusUnknown;
-    uint64_t mixed =
-        nationalNumber ^ uint64_t { callingCode } << 44 ^ uint64_t { localeSize } << 54;
+    uint64_t mixed = nationalNumber ^ static_cast<uint64_t>(callingCode) << 44 ^
+                     static_cast<uint64_t>(localeSize) << 54;
     mixed = (mixed ^ mixed >> 33) * 0xFF51AFD7ED558CCDull ^ locale;
     mixed = (mixed ^ mixed >> 33) * 0xC4CEB9FE1A85EC53ull;
     hash = static_cast<uint32_t>(mixed >> 32);
@@ -545,27 +545,23 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
     // The table holds the smaller side: the first records' results, or the
     // entries of the repeats, filled in from their first records then.
     auto table = std::make_unique<ValidatorRepeatedResults>(std::min(firstCount, repeats));
-    const auto putFirsts = [&](const auto& put) {
-      return [&records, &firsts, &results, put](size_t first, size_t end) {
-        firsts.ForEachIn(first, end, [&](size_t i) { put(records[i], results.Of(records, i)); });
+    const auto eachFirst = [&firsts](const auto& take) {
+      return [&firsts, take](size_t first, size_t end) {
+        firsts.ForEachIn(first, end, take);
         return size_t{0};
       };
     };
     if (firstCount <= repeats) {
-      done = check.Run(check.AllBlocks(), ListCheck::kInOrder,
-                       putFirsts([&table](const ValidatorPhoneNumber& record,
-                                          const ValidatorOfflineResult& result) {
-                         table->Put(record, result);
-                       }));
+      done =
+          check.Run(check.AllBlocks(), ListCheck::kInOrder,
+                    eachFirst([&](size_t i) { table->Put(records[i], results.Of(records, i)); }));
     } else {
       done = check.Run(check.AllBlocks(), ListCheck::kInOrder, [&](size_t first, size_t end) {
         firsts.ForEachNotIn(first, end, [&](size_t i) { table->Expect(records[i]); });
         return size_t{0};
       });
-      done = done && check.Run(check.AllBlocks(), ListCheck::kInOrder,
-                               putFirsts([&table](const ValidatorPhoneNumber& record,
-                                                  const ValidatorOfflineResult& result) {
-                                 table->Fill(record, result);
+      done = done && check.Run(check.AllBlocks(), ListCheck::kInOrder, eachFirst([&](size_t i) {
+                                 table->Fill(records[i], results.Of(records, i));
                                }));
     }
     results.SetRepeats(std::move(table));

@@ -17,8 +17,8 @@
 // first record came to the same slot; such a slot is ambiguous, and Find
 // answers nothing for its repeats, which are then checked themselves.
 //
-// Thread rules: Find and Prefetch may be called from any number of threads
-// at once; the other functions only while no other thread uses the table.
+// Thread rules: Find may be called from any number of threads at once; the other functions only
+// while no other thread uses the table.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +43,6 @@ class ValidatorRepeatedResults {
 
   // The result of the record's entry; nothing when it is not known.
   std::optional<ValidatorOfflineResult> Find(const ValidatorPhoneNumber& record) const;
-  // Readies the slot Find looks at first for the record, ahead of the call.
-  void Prefetch(const ValidatorPhoneNumber& record) const {
-    __builtin_prefetch(&slots[HomeOf(HashOf(record))]);
-  }
 
  private:
   static uint64_t HashOf(const ValidatorPhoneNumber& record);

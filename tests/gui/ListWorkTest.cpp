@@ -32,6 +32,10 @@
 
 namespace {
 
+using guitest::InfoDialogAnswer;
+using guitest::InfoSeen;
+using guitest::Window;
+
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
 using Row = std::vector<std::string>;  // row label, Result, Country, Phone Number
@@ -45,47 +49,17 @@ const std::string kThreeNumbers = "+43 1 1111111\n+43 1 2222222\n+43 1 1111111\n
 // repeats the first.
 const std::string kRepeatedWithHeader = "Phone;Country\r\n555-1234;DE\r\n555-1234;DE\r\n";
 
-// The main window of one test, closed at its end.
-class Window {
- public:
-  Window() : frame(guitest::OpenMainWindow()) {}
-  ~Window() { guitest::CloseWindow(frame); }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  MainWindow* operator->() const { return frame; }
-  MainWindow* get() const { return frame; }
-
- private:
-  MainWindow* frame;
-};
-
-// Answers the list information dialog with Close, counting it.
-class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
- public:
-  explicit InfoDialogAnswer(int* count) : count(count) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog*) const override {
-    ++*count;
-    return wxID_OK;
-  }
-
- private:
-  int* count;
-};
-
 // Opens the list at path and waits until it is loaded, its information
 // dialog closed.
 void OpenListAndWait(MainWindow* window, const std::string& path) {
-  int infos = 0;
+  InfoSeen infos;
   wxTEST_DIALOG(
       {
         window->OpenList(path);
         EXPECT_TRUE(guitest::WaitForListWork());
       },
       InfoDialogAnswer(&infos));
-  EXPECT_EQ(infos, 1);
+  EXPECT_EQ(infos.count, 1);
 }
 
 // Sends a command as a click would, without waiting for the work it starts.
@@ -213,7 +187,7 @@ class ListPipe {
 
 // A list read whole from a pipe, as OpenListAndWait does.
 void OpenPipedList(MainWindow* window, ListPipe& pipe, const std::string& bytes) {
-  int infos = 0;
+  InfoSeen infos;
   wxTEST_DIALOG(
       {
         window->OpenList(pipe.Path());
@@ -223,7 +197,7 @@ void OpenPipedList(MainWindow* window, ListPipe& pipe, const std::string& bytes)
         EXPECT_TRUE(guitest::WaitForListWork());
       },
       InfoDialogAnswer(&infos));
-  EXPECT_EQ(infos, 1);
+  EXPECT_EQ(infos.count, 1);
 }
 
 const ProgressShown kLoading = {"Check List", "Reading slow.txt...", true, true};
@@ -265,7 +239,7 @@ TEST(ListWork, ALoadThatTakesAWhileShowsItsProgressWhileTheWindowPaints) {
   cells->Unbind(wxEVT_PAINT, onPaint);
   Screenshot("list-loading");
 
-  int infos = 0;
+  InfoSeen infos;
   wxTEST_DIALOG(
       {
         pipe.Write(kThreeNumbers.substr(20));
@@ -273,7 +247,7 @@ TEST(ListWork, ALoadThatTakesAWhileShowsItsProgressWhileTheWindowPaints) {
         EXPECT_TRUE(guitest::WaitForListWork());
       },
       InfoDialogAnswer(&infos));
-  EXPECT_EQ(infos, 1);
+  EXPECT_EQ(infos.count, 1);
   EXPECT_EQ(window->GetListWork().GetDialog(), nullptr);
   EXPECT_TRUE(window->IsEnabled());
   Screenshot("list-loaded");
@@ -375,7 +349,7 @@ TEST(ListWork, ListsOpenedOneAfterAnotherLoadInTurn) {
   WriteBytes(first, kFiveNumbers);
   WriteBytes(second, kThreeNumbers);
   Window window;
-  int infos = 0;
+  InfoSeen infos;
   wxTEST_DIALOG(
       {
         window->OpenList(first);
@@ -383,7 +357,7 @@ TEST(ListWork, ListsOpenedOneAfterAnotherLoadInTurn) {
         EXPECT_TRUE(guitest::WaitForListWork());
       },
       InfoDialogAnswer(&infos), InfoDialogAnswer(&infos));
-  EXPECT_EQ(infos, 2);
+  EXPECT_EQ(infos.count, 2);
   EXPECT_EQ(window->GetTitle(), "Tarnwick - second.txt");
   EXPECT_EQ(GridRows(window.get()).size(), 3u);
 }

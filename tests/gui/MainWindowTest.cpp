@@ -31,6 +31,10 @@
 
 namespace {
 
+using guitest::InfoDialogAnswer;
+using guitest::InfoSeen;
+using guitest::Window;
+
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
@@ -61,50 +65,6 @@ const std::string kSavedHeader =
 std::string Example(const std::string& name) {
   return std::string(TARNWICK_SOURCE_DIR "/examples/") + name;
 }
-
-// The main window of one test, closed at the end of the test unless the test
-// closed it.
-class Window {
- public:
-  Window() : frame(guitest::OpenMainWindow()) {}
-  ~Window() {
-    if (frame != nullptr) guitest::CloseWindow(frame);
-  }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  MainWindow* operator->() const { return frame; }
-  MainWindow* get() const { return frame; }
-  // The window was closed by the test.
-  void Forget() { frame = nullptr; }
-
- private:
-  MainWindow* frame;
-};
-
-// What the list information dialog showed.
-struct InfoSeen {
-  int count = 0;
-  wxString title;
-  wxString text;
-};
-
-// Answers the list information dialog with Close, recording its contents.
-class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
- public:
-  explicit InfoDialogAnswer(InfoSeen* seen) : seen(seen) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog* dialog) const override {
-    ++seen->count;
-    seen->title = dialog->GetTitle();
-    seen->text = dialog->GetText()->GetValue();
-    return wxID_OK;
-  }
-
- private:
-  InfoSeen* seen;
-};
 
 // Check List on path, from the menu: the file dialog chooses path, the
 // information dialog is closed. Answers what the information dialog showed.

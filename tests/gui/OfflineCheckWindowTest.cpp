@@ -21,6 +21,10 @@
 
 namespace {
 
+using guitest::InfoDialogAnswer;
+using guitest::InfoSeen;
+using guitest::Window;
+
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
 
@@ -32,47 +36,21 @@ const std::string kList =
     "n/a;DE\n"
     "12;DE\n";
 
-// Answers the list information dialog with Close, counting it.
-class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
- public:
-  explicit InfoDialogAnswer(int* count) : count(count) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog*) const override {
-    ++*count;
-    return wxID_OK;
-  }
-
- private:
-  int* count;
-};
-
 // Check List on path, until the list information dialog was closed.
 void CheckList(MainWindow* window, const std::string& path) {
-  int shown = 0;
+  InfoSeen shown;
   wxTEST_DIALOG(
       {
         guitest::Command(window, kCommandLoadList);
-        EXPECT_TRUE(guitest::RunUntil([&shown] { return shown > 0; }));
+        EXPECT_TRUE(guitest::RunUntil([&shown] { return shown.count > 0; }));
       },
       guitest::FileDialogAnswer(path, wxID_OK), InfoDialogAnswer(&shown));
 }
 
 // The main window of one test with the list loaded, closed at its end.
-class WindowWithList {
+class WindowWithList : public Window {
  public:
-  explicit WindowWithList(const std::string& list) : frame(guitest::OpenMainWindow()) {
-    CheckList(frame, list);
-  }
-  ~WindowWithList() { guitest::CloseWindow(frame); }
-  WindowWithList(const WindowWithList&) = delete;
-  WindowWithList& operator=(const WindowWithList&) = delete;
-
-  MainWindow* operator->() const { return frame; }
-  MainWindow* get() const { return frame; }
-
- private:
-  MainWindow* frame;
+  explicit WindowWithList(const std::string& list) { CheckList(get(), list); }
 };
 
 // What the window shows of its list: the statuses of the records, the
@@ -207,11 +185,11 @@ TEST(OfflineCheckWindow, AWorkerThatCannotStartEnablesTheWindowAgainAndSaysWhy) 
 
   // Once the system gives threads again, the check runs.
   EXPECT_EQ(CheckOfflineEnabled(window.get()), std::vector<bool>(2, true));
-  int infoShown = 0;
+  InfoSeen infoShown;
   wxTEST_DIALOG(
       {
         guitest::Command(window.get(), kCommandCheckOffline);
-        EXPECT_TRUE(guitest::RunUntil([&infoShown] { return infoShown > 0; }));
+        EXPECT_TRUE(guitest::RunUntil([&infoShown] { return infoShown.count > 0; }));
       },
       InfoDialogAnswer(&infoShown));
   EXPECT_EQ(window->GetTable()->GetModel().GetOfflineResults().size(), 4u);

@@ -24,49 +24,21 @@
 
 namespace {
 
+using guitest::InfoDialogAnswer;
+using guitest::InfoSeen;
+using guitest::Window;
+
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
 
 const std::string kNumbers = "+49 30 1111111\n+49 30 2222222\n+49 30 2222222\n";
 
-// Counts the list information dialogs shown and keeps the last one's text.
-class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
- public:
-  InfoDialogAnswer(int* count, wxString* text = nullptr) : count(count), text(text) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog* dialog) const override {
-    ++*count;
-    if (text != nullptr) *text = dialog->GetText()->GetValue();
-    return wxID_OK;
-  }
-
- private:
-  int* count;
-  wxString* text;
-};
-
-// The main window of one test, closed at its end.
-class Window {
- public:
-  Window() : frame(guitest::OpenMainWindow()) {}
-  ~Window() { guitest::CloseWindow(frame); }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  MainWindow* operator->() const { return frame; }
-  MainWindow* get() const { return frame; }
-
- private:
-  MainWindow* frame;
-};
-
 void CheckList(MainWindow* window, const std::string& path) {
-  int shown = 0;
+  InfoSeen shown;
   wxTEST_DIALOG(guitest::Command(window, kCommandLoadList), guitest::FileDialogAnswer(path),
                 InfoDialogAnswer(&shown));
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown.count, 1);
 }
 
 // The labels and help texts (full paths) of File > Recent Lists.
@@ -198,10 +170,10 @@ TEST(OpeningLists, AFileDroppedOnTheWindowOpens) {
     ASSERT_NE(target, nullptr);
     wxArrayString names;
     for (const std::string& path : c.dropped) names.push_back(wxString::FromUTF8(path));
-    int shown = 0;
+    InfoSeen shown;
     EXPECT_TRUE(target->OnDropFiles(10, 10, names));
     wxTEST_DIALOG(guitest::ProcessPending(), InfoDialogAnswer(&shown));
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown.count, 1);
     EXPECT_EQ(window->GetTitle(), "Tarnwick - first.txt");
     EXPECT_EQ(window->GetGrid()->GetNumberRows(), 3);
     if (!c.status.empty()) {
@@ -236,9 +208,9 @@ TEST(OpeningLists, RecentListsAreTheListsOpenedLastNewestFirst) {
   // The next window offers them too; choosing one opens it.
   Window window;
   EXPECT_EQ(RecentMenu(window.get()).size(), 2u);
-  int shown = 0;
+  InfoSeen shown;
   wxTEST_DIALOG(guitest::Command(window.get(), wxID_FILE2), InfoDialogAnswer(&shown));
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown.count, 1);
   EXPECT_EQ(window->GetTitle(), "Tarnwick - b.csv");
   EXPECT_EQ(RecentMenu(window.get()),
             (std::vector<std::string>{"&1 b.csv " + b, "&2 a&&b.txt " + a}));
@@ -270,11 +242,10 @@ TEST(OpeningLists, ListInformationShowsTheStatisticsAgain) {
   EXPECT_FALSE(enabled());
   CheckList(window.get(), list);
   EXPECT_TRUE(enabled());
-  int shown = 0;
-  wxString text;
-  wxTEST_DIALOG(guitest::Command(window.get(), kCommandListInfo), InfoDialogAnswer(&shown, &text));
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(text.utf8_string(), window->GetTable()->GetStatisticsText());
+  InfoSeen shown;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandListInfo), InfoDialogAnswer(&shown));
+  EXPECT_EQ(shown.count, 1);
+  EXPECT_EQ(shown.text.utf8_string(), window->GetTable()->GetStatisticsText());
 }
 
 // ---- Where the dialogs start ----

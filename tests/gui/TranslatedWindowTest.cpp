@@ -29,6 +29,9 @@
 
 namespace {
 
+using guitest::InfoDialogAnswer;
+using guitest::InfoSeen;
+
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
@@ -116,23 +119,6 @@ std::vector<std::string> MnemonicClashes(wxMenuBar* menus) {
   return clashes;
 }
 
-// Answers the list information dialog with Close, recording its title and text.
-class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
- public:
-  InfoDialogAnswer(wxString* title, wxString* text) : title(title), text(text) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog* dialog) const override {
-    *title = dialog->GetTitle();
-    *text = dialog->GetText()->GetValue();
-    return wxID_OK;
-  }
-
- private:
-  wxString* title;
-  wxString* text;
-};
-
 OfflineCheckDialog* FindOfflineCheckDialog(wxWindow* window) {
   for (wxWindow* child : window->GetChildren()) {
     if (auto* dialog = dynamic_cast<OfflineCheckDialog*>(child)) return dialog;
@@ -144,8 +130,7 @@ OfflineCheckDialog* FindOfflineCheckDialog(wxWindow* window) {
 // progress dialog's first text.
 std::string CheckOffline(MainWindow* window) {
   std::string firstText;
-  wxString infoTitle;
-  wxString infoText;
+  InfoSeen info;
   auto run = [&] {
     guitest::Command(window, kCommandCheckOffline);
     OfflineCheckDialog* dialog = FindOfflineCheckDialog(window);
@@ -156,7 +141,7 @@ std::string CheckOffline(MainWindow* window) {
     firstText = Utf8(dialog->GetTextLabel()->GetLabel());
     EXPECT_TRUE(guitest::RunUntil([window] { return FindOfflineCheckDialog(window) == nullptr; }));
   };
-  wxTEST_DIALOG(run(), InfoDialogAnswer(&infoTitle, &infoText));
+  wxTEST_DIALOG(run(), InfoDialogAnswer(&info));
   return firstText;
 }
 
@@ -179,11 +164,9 @@ void LoadCheckAndSave(const std::string& list, const std::string& saved, const E
   }
 
   guitest::DialogSeen openDialog;
-  wxString infoTitle;
-  wxString infoText;
+  InfoSeen info;
   wxTEST_DIALOG(guitest::Command(window, kCommandLoadList),
-                guitest::FileDialogAnswer(list, wxID_OK, &openDialog),
-                InfoDialogAnswer(&infoTitle, &infoText));
+                guitest::FileDialogAnswer(list, wxID_OK, &openDialog), InfoDialogAnswer(&info));
   const std::string offlineProgress = CheckOffline(window);
   const std::string summary = Utf8(window->GetStatusBar()->GetStatusText());
   guitest::DialogSeen saveDialog;
@@ -192,12 +175,12 @@ void LoadCheckAndSave(const std::string& list, const std::string& saved, const E
 
   if (expected != nullptr) {
     EXPECT_EQ(Utf8(openDialog.title), expected->openTitle);
-    EXPECT_EQ(Utf8(infoTitle), expected->infoTitle);
+    EXPECT_EQ(Utf8(info.title), expected->infoTitle);
     // The statistics are the job configuration's vocabulary, in English.
     ValidatorListModel model;
     FWNotification error;
     ASSERT_TRUE(model.Load(list, error)) << error.GetMessage();
-    EXPECT_EQ(Utf8(infoText), model.GetStatisticsText());
+    EXPECT_EQ(Utf8(info.text), model.GetStatisticsText());
     EXPECT_EQ(offlineProgress, expected->offlineProgress);
     EXPECT_EQ(Utf8(saveDialog.title), expected->saveTitle);
 

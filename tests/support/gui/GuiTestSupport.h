@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
@@ -37,6 +38,7 @@
 #include "FWFileTestSupport.h"
 #include "FWNotification.h"
 #include "MainWindow.h"
+#include "ValidatorInfoDialog.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
 #include "wxGUIApplication.h"
@@ -251,6 +253,50 @@ inline void CloseWindow(wxFrame* frame) {
   frame->Close(true);
   ProcessPending();
 }
+
+// The main window of one test, closed at its end unless the test closed it
+// itself and said so (Forget).
+class Window {
+ public:
+  Window() : frame(OpenMainWindow()) {}
+  ~Window() {
+    if (frame != nullptr) CloseWindow(frame);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  MainWindow* operator->() const { return frame; }
+  MainWindow* get() const { return frame; }
+  void Forget() { frame = nullptr; }
+
+ private:
+  MainWindow* frame;
+};
+
+// What the list information dialog showed: how often, and the last one's
+// title and text.
+struct InfoSeen {
+  int count = 0;
+  wxString title;
+  wxString text;
+};
+
+// Answers the list information dialog with Close, noting what it showed.
+class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
+ public:
+  explicit InfoDialogAnswer(InfoSeen* seen) : seen(seen) {}
+
+ protected:
+  int OnInvoked(ValidatorInfoDialog* dialog) const override {
+    ++seen->count;
+    seen->title = dialog->GetTitle();
+    seen->text = dialog->GetText()->GetValue();
+    return wxID_OK;
+  }
+
+ private:
+  InfoSeen* seen;
+};
 
 // Sends a menu or tool command to the window as a click would, and waits for
 // the list work it started.

@@ -14,35 +14,12 @@
 #include "FWException.h"
 #include "FWNotificationRecorder.h"
 #include "FWThread.h"
+#include "Latch.h"
 
 namespace {
 
 // Generous limit for waits that only guard against a hang.
-constexpr auto kHangLimit = std::chrono::seconds(30);
-
-// A flag that threads wait for; opening it again changes nothing.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> guard(lock);
-    open = true;
-    opened.notify_all();
-  }
-  bool IsOpen() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return open;
-  }
-  // Whether it opened within limit.
-  bool WaitOpen(std::chrono::seconds limit = kHangLimit) const {
-    std::unique_lock<std::mutex> guard(lock);
-    return opened.wait_for(guard, limit, [this] { return open; });
-  }
-
- private:
-  mutable std::mutex lock;
-  mutable std::condition_variable opened;
-  bool open = false;
-};
+constexpr auto kHangLimit = Latch::kHangLimit;
 
 // A thread whose body is a function given by the test. It calls Stop in its
 // destructor because its body uses the derived part.
@@ -99,7 +76,7 @@ class FWThreadRunningUntilKilled : public FWThread {
 // shows as a second deletion rather than as a hang.
 class StubbornThread : public FWThread {
  public:
-  StubbornThread(Gate& started, Gate& release, std::atomic<int>& destructions, Gate& destroyed)
+  StubbornThread(Latch& started, Latch& release, std::atomic<int>& destructions, Latch& destroyed)
       : started(started), release(release), destructions(destructions), destroyed(destroyed) {}
   ~StubbornThread() override {
     ++destructions;
@@ -110,21 +87,21 @@ class StubbornThread : public FWThread {
  protected:
   int32_t Execute() override {
     started.Open();
-    release.WaitOpen();
+    release.Wait();
     return 0;
   }
 
  private:
-  Gate& started;
-  Gate& release;
+  Latch& started;
+  Latch& release;
   std::atomic<int>& destructions;
-  Gate& destroyed;
+  Latch& destroyed;
 };
 
 // Its body ignores kills and reads a member once destruction begins.
 class MemberReadingThread : public FWThread {
  public:
-  MemberReadingThread(Gate& started, std::string& read) : started(started), read(read) {}
+  MemberReadingThread(Latch& started, std::string& read) : started(started), read(read) {}
   ~MemberReadingThread() override {
     destroying.Open();
     Stop();
@@ -133,15 +110,15 @@ class MemberReadingThread : public FWThread {
  protected:
   int32_t Execute() override {
     started.Open();
-    destroying.WaitOpen();
+    destroying.Wait();
     read = text;
     return 0;
   }
 
  private:
-  Gate& started;
+  Latch& started;
   std::string& read;
-  Gate destroying;
+  Latch destroying;
   std::string text = std::string(64, 'x') + " read by the body";
 };
 
@@ -342,27 +319,27 @@ TEST(FWThread, KillOfABodyThatDoesNotStopGivesUpAfterTheTimeout) {
 }
 
 TEST(FWThread, DetachAfterAKillThatGaveUpDeletesOnceWhenTheBodyReturns) {
-  Gate started, release, destroyed;
+  Latch started, release, destroyed;
   std::atomic<int> destructions{0};
   auto* thread = new StubbornThread(started, release, destructions, destroyed);
   thread->Run();
-  ASSERT_TRUE(started.WaitOpen());
+  ASSERT_TRUE(started.Wait());
   thread->Kill();
 
   thread->Detach();
 
   EXPECT_EQ(0, destructions.load());
   release.Open();
-  ASSERT_TRUE(destroyed.WaitOpen());
+  ASSERT_TRUE(destroyed.Wait());
   EXPECT_EQ(1, destructions.load());
 }
 
 TEST(FWThread, DestroyingAKilledDerivedThreadWaitsForItsBody) {
-  Gate started;
+  Latch started;
   std::string read;
   auto thread = std::make_unique<MemberReadingThread>(started, read);
   thread->Run();
-  ASSERT_TRUE(started.WaitOpen());
+  ASSERT_TRUE(started.Wait());
   thread->Kill();
   ASSERT_EQ(FWThread::Killed, thread->GetState());
 

@@ -32,13 +32,14 @@
 
 namespace {
 
+using guitest::GridRows;
 using guitest::InfoDialogAnswer;
 using guitest::InfoSeen;
+using guitest::Row;
 using guitest::Window;
 
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
-using Row = std::vector<std::string>;  // row label, Result, Country, Phone Number
 
 // Five numbers without header, the 4th repeating the 2nd.
 const std::string kFiveNumbers =
@@ -67,17 +68,6 @@ void Send(wxWindow* window, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
-}
-
-std::vector<Row> GridRows(MainWindow* window) {
-  ValidatorGrid* grid = window->GetGrid();
-  std::vector<Row> rows;
-  for (int row = 0; row < grid->GetNumberRows(); ++row) {
-    rows.push_back(
-        {grid->GetRowLabelValue(row).utf8_string(), grid->GetCellValue(row, 0).utf8_string(),
-         grid->GetCellValue(row, 1).utf8_string(), grid->GetCellValue(row, 2).utf8_string()});
-  }
-  return rows;
 }
 
 // The View items that are checked and the view tools that are down, in the

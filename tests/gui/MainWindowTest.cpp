@@ -31,14 +31,16 @@
 
 namespace {
 
+using guitest::FindOfflineCheckDialog;
+using guitest::GridRows;
 using guitest::InfoDialogAnswer;
 using guitest::InfoSeen;
+using guitest::Row;
 using guitest::Window;
 
 using FWFileTestSupport::ReadBytes;
 using FWFileTestSupport::TempFolder;
 using FWFileTestSupport::WriteBytes;
-using Row = std::vector<std::string>;  // row label, Result, Country, Phone Number
 
 constexpr int kViewCommands[] = {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                                  kCommandShowNeedValidate};
@@ -81,18 +83,6 @@ void SaveView(MainWindow* window, const std::string& path,
               guitest::DialogSeen* fileDialog = nullptr) {
   wxTEST_DIALOG(guitest::Command(window, kCommandSaveList),
                 guitest::FileDialogAnswer(path, wxID_OK, fileDialog));
-}
-
-// The rows the grid shows: label and the three cells.
-std::vector<Row> GridRows(MainWindow* window) {
-  ValidatorGrid* grid = window->GetGrid();
-  std::vector<Row> rows;
-  for (int row = 0; row < grid->GetNumberRows(); ++row) {
-    rows.push_back(
-        {grid->GetRowLabelValue(row).utf8_string(), grid->GetCellValue(row, 0).utf8_string(),
-         grid->GetCellValue(row, 1).utf8_string(), grid->GetCellValue(row, 2).utf8_string()});
-  }
-  return rows;
 }
 
 // Which View items are checked, and which view tools are down, in the order
@@ -633,14 +623,6 @@ std::vector<int32_t> RecordStatuses(MainWindow* window) {
     statuses.push_back(record.status);
   }
   return statuses;
-}
-
-OfflineCheckDialog* FindOfflineCheckDialog(MainWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    auto* dialog = dynamic_cast<OfflineCheckDialog*>(child);
-    if (dialog != nullptr) return dialog;
-  }
-  return nullptr;
 }
 
 ProgressSeen Progress(OfflineCheckDialog* dialog) {

@@ -21,6 +21,7 @@
 
 namespace {
 
+using guitest::FindOfflineCheckDialog;
 using guitest::InfoDialogAnswer;
 using guitest::InfoSeen;
 using guitest::Window;
@@ -87,14 +88,6 @@ std::vector<bool> CheckOfflineEnabled(MainWindow* window) {
   window->UpdateWindowUI();
   return {window->GetMenuBar()->IsEnabled(kCommandCheckOffline),
           window->GetToolBar()->GetToolEnabled(kCommandCheckOffline)};
-}
-
-OfflineCheckDialog* FindOfflineCheckDialog(MainWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    auto* dialog = dynamic_cast<OfflineCheckDialog*>(child);
-    if (dialog != nullptr) return dialog;
-  }
-  return nullptr;
 }
 
 bool RunUntilOfflineCheckEnded(MainWindow* window) {

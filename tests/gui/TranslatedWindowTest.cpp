@@ -29,6 +29,7 @@
 
 namespace {
 
+using guitest::FindOfflineCheckDialog;
 using guitest::InfoDialogAnswer;
 using guitest::InfoSeen;
 
@@ -117,13 +118,6 @@ std::vector<std::string> MnemonicClashes(wxMenuBar* menus) {
   }
   check(titles);
   return clashes;
-}
-
-OfflineCheckDialog* FindOfflineCheckDialog(wxWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* dialog = dynamic_cast<OfflineCheckDialog*>(child)) return dialog;
-  }
-  return nullptr;
 }
 
 // Checks the numbers of the list shown offline, to its end; answers the

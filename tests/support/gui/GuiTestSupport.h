@@ -38,6 +38,8 @@
 #include "FWFileTestSupport.h"
 #include "FWNotification.h"
 #include "MainWindow.h"
+#include "OfflineCheckDialog.h"
+#include "ValidatorGrid.h"
 #include "ValidatorInfoDialog.h"
 #include "ValidatorPreferences.h"
 #include "ValidatorReflection.h"
@@ -272,6 +274,30 @@ class Window {
  private:
   MainWindow* frame;
 };
+
+// A row of the grid as the user reads it: row label, Result, Country, Phone
+// Number.
+using Row = std::vector<std::string>;
+
+// The rows the grid shows: label and the three cells.
+inline std::vector<Row> GridRows(MainWindow* window) {
+  ValidatorGrid* grid = window->GetGrid();
+  std::vector<Row> rows;
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    rows.push_back(
+        {grid->GetRowLabelValue(row).utf8_string(), grid->GetCellValue(row, 0).utf8_string(),
+         grid->GetCellValue(row, 1).utf8_string(), grid->GetCellValue(row, 2).utf8_string()});
+  }
+  return rows;
+}
+
+// The offline check's progress dialog over the window, or null.
+inline OfflineCheckDialog* FindOfflineCheckDialog(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* dialog = dynamic_cast<OfflineCheckDialog*>(child)) return dialog;
+  }
+  return nullptr;
+}
 
 // What the list information dialog showed: how often, and the last one's
 // title and text.

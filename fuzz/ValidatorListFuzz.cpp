@@ -1,7 +1,8 @@
 // Fuzz target for list processing: arbitrary bytes as a list file go through
 // the analysis, the reading of the records (on one thread and on several,
-// which must agree), the job configuration, all four views and the grid's
-// answers, as loading a list and switching views does.
+// which must agree, and answer the first record of each entry), the job
+// configuration, all four views and the grid's answers, as loading a list
+// and switching views does.
 // The same bytes given to the model directly, as the command-line tool gives
 // a pipe, must load and show exactly as the file does.
 // An input with the lowest bit of its first byte set is also tried as a job
@@ -32,7 +33,7 @@ void Exercise(const std::string& path) {
   ValidatorListLayout layout;
   ValidatorListLayout::Records records;
   layout.Analyze(path);
-  layout.ReadNumbers(path, records);
+  const ValidatorRecordSet firsts = layout.ReadNumbers(path, records);
   const std::string configuration = layout.JobConfiguration();
   if (configuration.empty()) __builtin_trap();
 
@@ -45,8 +46,12 @@ void Exercise(const std::string& path) {
   if (single.JobConfiguration() != configuration || singleRecords.size() != records.size()) {
     __builtin_trap();
   }
+  // The records answered as the first of their entries are those that are
+  // no repeat.
+  if (firsts.RecordCount() != records.size()) __builtin_trap();
   for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].SameEntry(singleRecords[i]) || records[i].status != singleRecords[i].status) {
+    if (!records[i].SameEntry(singleRecords[i]) || records[i].status != singleRecords[i].status ||
+        firsts.Contains(i) == records[i].IsDuplicate()) {
       __builtin_trap();
     }
   }

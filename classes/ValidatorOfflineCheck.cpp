@@ -213,20 +213,19 @@ std::string Location(const PhoneNumber& number) {
 // comparing needs, so that comparing two does not read their records, which
 // lie far apart in a big list, but for locales longer than eight bytes. Left
 // uninitialised by default, so that an array of many is not written before
-// it is filled.
+// it is filled; kept small, since a list has as many as numbers.
 struct NumberKey {
   // The national significant number's digits as a number below 10^17, and
   // above them their count; 0: no valid number.
   uint64_t nationalNumber;
   uint64_t locale;  // its first eight bytes, the rest zero
-  uint32_t hash;    // of number and locale
   uint32_t record;
   uint16_t callingCode;
   uint8_t localeSize;
   bool unknown;  // the record's status is UNKNOWN
 
   // The key of a number with this calling code and national significant
-  // number, which has 1 to 17 digits; Of a record completes it.
+  // number, which has 1 to 17 digits; OfRecord completes it.
   static NumberKey Of(uint32_t callingCode, std::string_view nationalSignificantNumber) {
     NumberKey key{};
     for (char digit : nationalSignificantNumber) {
@@ -242,18 +241,20 @@ struct NumberKey {
     localeSize = static_cast<uint8_t>(localeText.size());
     record = index;
     unknown = of.status == ValidatorPhoneNumber::kStatusUnknown;
+  }
+  bool IsNumber() const { return nationalNumber != 0; }
+  // Of number and locale.
+  uint32_t Hash() const {
     uint64_t mixed = nationalNumber ^ static_cast<uint64_t>(callingCode) << 44 ^
                      static_cast<uint64_t>(localeSize) << 54;
     mixed = (mixed ^ mixed >> 33) * 0xFF51AFD7ED558CCDull ^ locale;
     mixed = (mixed ^ mixed >> 33) * 0xC4CEB9FE1A85EC53ull;
-    hash = static_cast<uint32_t>(mixed >> 32);
+    return static_cast<uint32_t>(mixed >> 32);
   }
-  bool IsNumber() const { return nationalNumber != 0; }
   // The same number with the same locale.
   bool SameEntry(const NumberKey& other, const std::vector<ValidatorPhoneNumber>& records) const {
-    return hash == other.hash && nationalNumber == other.nationalNumber &&
-           callingCode == other.callingCode && localeSize == other.localeSize &&
-           locale == other.locale &&
+    return nationalNumber == other.nationalNumber && callingCode == other.callingCode &&
+           localeSize == other.localeSize && locale == other.locale &&
            (localeSize <= sizeof locale ||
             records[record].Locale() == records[other.record].Locale());
   }
@@ -261,6 +262,8 @@ struct NumberKey {
  private:
   static constexpr int kSizeShift = 58;  // 10^17 < 2^57
 };
+static_assert(sizeof(NumberKey) == 24);
+static_assert(ValidatorPhoneNumber::kMaxLocaleBytes <= UINT8_MAX);
 
 // The library's check of a number that the matcher leaves to it; key, when
 // given, gets a valid number's E.164 form.
@@ -405,9 +408,10 @@ class ListNumbers {
 // records. Only UNKNOWN records are answered: the others keep their status.
 // The numbers are walked in list order with an open-addressing table, whose
 // slot holds a number's hash and where its key is: the keys are compared
-// only for the same hash.
+// only for the same hash. Once stop turns true the walk ends early, with
+// part of the answer.
 std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
-                                    const ListNumbers& numbers) {
+                                    const ListNumbers& numbers, const std::atomic<bool>& stop) {
   struct Slot {
     uint32_t hash;
     uint32_t key;  // 1 + the index of the key; 0: free
@@ -421,23 +425,57 @@ std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& rec
   // The slots are fetched a few numbers ahead of their turn.
   constexpr size_t kAhead = 8;
   numbers.ForEachBlock([&](size_t begin, size_t end) {
+    if (stop) return;
     for (size_t index = begin; index < end; ++index) {
-      if (index + kAhead < end) __builtin_prefetch(&seen[numbers.At(index + kAhead).hash & mask]);
+      if (index + kAhead < end) __builtin_prefetch(&seen[numbers.At(index + kAhead).Hash() & mask]);
       const NumberKey& key = numbers.At(index);
-      size_t slot = key.hash & mask;
+      const uint32_t hash = key.Hash();
+      size_t slot = hash & mask;
       for (; seen[slot].key != 0; slot = (slot + 1) & mask) {
-        if (seen[slot].hash == key.hash && numbers.At(seen[slot].key - 1).SameEntry(key, records)) {
+        if (seen[slot].hash == hash && numbers.At(seen[slot].key - 1).SameEntry(key, records)) {
           break;
         }
       }
       if (seen[slot].key == 0) {
-        seen[slot] = {key.hash, static_cast<uint32_t>(index + 1)};
+        seen[slot] = {hash, static_cast<uint32_t>(index + 1)};
       } else if (key.unknown) {
         sameNumbers.push_back(key.record);
       }
     }
   });
   return sameNumbers;
+}
+
+// Gives results the table from which a repeat's result is found: the smaller
+// side, the first records' results or the entries of the repeats, filled in
+// from their first records then. Runs on one thread, in list order; false
+// when the progress cancelled.
+bool FillRepeatedResults(const std::vector<ValidatorPhoneNumber>& records,
+                         const ValidatorRecordSet& firsts, size_t firstCount, ListCheck& check,
+                         ValidatorOfflineResults& results) {
+  const size_t repeats = records.size() - firstCount;
+  auto table = std::make_unique<ValidatorRepeatedResults>(std::min(firstCount, repeats));
+  const auto eachFirst = [&firsts](const auto& take) {
+    return [&firsts, take](size_t first, size_t end) {
+      firsts.ForEachIn(first, end, take);
+      return size_t{0};
+    };
+  };
+  bool done = false;
+  if (firstCount <= repeats) {
+    done = check.Run(check.AllBlocks(), ListCheck::kInOrder,
+                     eachFirst([&](size_t i) { table->Put(records[i], results.Of(records, i)); }));
+  } else {
+    done = check.Run(check.AllBlocks(), ListCheck::kInOrder, [&](size_t first, size_t end) {
+      firsts.ForEachNotIn(first, end, [&](size_t i) { table->Expect(records[i]); });
+      return size_t{0};
+    });
+    done = done && check.Run(check.AllBlocks(), ListCheck::kInOrder, eachFirst([&](size_t i) {
+                               table->Fill(records[i], results.Of(records, i));
+                             }));
+  }
+  results.SetRepeats(std::move(table));
+  return done;
 }
 
 }  // namespace
@@ -539,35 +577,24 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
     if (room != nullptr) numbers->Filled(first, found);
     return end - first;
   });
+  if (!done) return std::nullopt;
   const size_t firstCount = firsts.CountIn(0, records.size());
-  const size_t repeats = records.size() - firstCount;
-  if (done && repeats > 0) {
-    // The table holds the smaller side: the first records' results, or the
-    // entries of the repeats, filled in from their first records then.
-    auto table = std::make_unique<ValidatorRepeatedResults>(std::min(firstCount, repeats));
-    const auto eachFirst = [&firsts](const auto& take) {
-      return [&firsts, take](size_t first, size_t end) {
-        firsts.ForEachIn(first, end, take);
-        return size_t{0};
-      };
-    };
-    if (firstCount <= repeats) {
-      done =
-          check.Run(check.AllBlocks(), ListCheck::kInOrder,
-                    eachFirst([&](size_t i) { table->Put(records[i], results.Of(records, i)); }));
-    } else {
-      done = check.Run(check.AllBlocks(), ListCheck::kInOrder, [&](size_t first, size_t end) {
-        firsts.ForEachNotIn(first, end, [&](size_t i) { table->Expect(records[i]); });
-        return size_t{0};
-      });
-      done = done && check.Run(check.AllBlocks(), ListCheck::kInOrder, eachFirst([&](size_t i) {
-                                 table->Fill(records[i], results.Of(records, i));
-                               }));
-    }
-    results.SetRepeats(std::move(table));
+  const auto fillRepeats = [&] {
+    return firstCount == records.size() ||
+           FillRepeatedResults(records, firsts, firstCount, check, results);
+  };
+  if (!numbers.has_value()) {
+    done = fillRepeats();
+  } else if (firstCount == records.size()) {
+    checked.sameNumbers = SameNumbersOf(records, *numbers, std::atomic<bool>{false});
+  } else {
+    // The repeats' table is filled on one thread: the same numbers are found
+    // on another core meanwhile.
+    done = ValidatorParallel::Beside(fillRepeats, [&](const std::atomic<bool>& stop) {
+      checked.sameNumbers = SameNumbersOf(records, *numbers, stop);
+    });
   }
   if (!done || !check.Tell()) return std::nullopt;
-  if (sameNumbers == SameNumbers::Find) checked.sameNumbers = SameNumbersOf(records, *numbers);
   return checked;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -223,6 +224,21 @@ Entries Repeating(size_t distinct, size_t count) {
   const Entries originals = MakeEntries(distinct);
   Entries entries;
   for (size_t i = 0; i < count; ++i) entries.push_back(originals[(i * 7919) % distinct]);
+  return entries;
+}
+
+// Three spellings of each of count Berlin numbers, all first spellings
+// before all second ones, then the repeats of every fifth entry.
+Entries Spellings(size_t count) {
+  Entries entries;
+  for (const auto& [prefix, countryCode] : std::vector<std::pair<std::string, std::string>>{
+           {"+49 30 9", ""}, {"030 9", "DE"}, {"+49-30-9", "AT"}}) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::string digits = std::to_string(1000000 + i).substr(1);
+      entries.emplace_back(prefix + digits, countryCode);
+    }
+  }
+  for (size_t i = 0; i < 3 * count; i += 5) entries.push_back(entries[i]);
   return entries;
 }
 
@@ -600,6 +616,25 @@ TEST(ValidatorOfflineCheckTest, RepeatsOfUnclearFirstRecordsAreChecked) {
     EXPECT_TRUE(results[first + 2].IsValid());
     EXPECT_FALSE(results[first + 3].IsValid());
     EXPECT_TRUE(results[first + 4].IsValid());
+  }
+}
+
+// Whichever threads check the list, its later spellings of a number are
+// found alike, in list order; repeats of the same text are not among them.
+TEST(ValidatorOfflineCheckTest, SameNumbersDoNotDependOnTheThreads) {
+  constexpr size_t kNumbers = 2000;
+  const Records records = RecordsOf(Spellings(kNumbers));
+  const ValidatorRecordSet firsts = FirstsOf(records);
+  const auto alone = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 1);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(2 * kNumbers, alone->sameNumbers.size());
+  EXPECT_TRUE(std::ranges::is_sorted(alone->sameNumbers));
+  for (size_t allowed : {0, 2, 100}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    RefusedThreads refused(allowed);
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 4);
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(alone->sameNumbers, checked->sameNumbers);
   }
 }
 

@@ -309,6 +309,106 @@ TEST(ValidatorParallelTest, InOrderStopsAtAFailureAndPassesItOn) {
                std::runtime_error);
 }
 
+// side runs on a thread of its own while main runs on the calling thread:
+// main here waits until side has started, which it could not do if side
+// waited for main to end.
+TEST(ValidatorParallelTest, BesideRunsSideWhileMainRunsOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  Latch sideStarted;
+  std::thread::id sideThread;
+  const bool answer = ValidatorParallel::Beside(
+      [&] {
+        EXPECT_EQ(caller, std::this_thread::get_id());
+        return sideStarted.Wait();
+      },
+      [&](const std::atomic<bool>&) {
+        sideThread = std::this_thread::get_id();
+        sideStarted.Open();
+      });
+  EXPECT_TRUE(answer);
+  EXPECT_NE(caller, sideThread);
+}
+
+// Once main answers false, side sees its stop flag; without a thread of its
+// own side runs after main, and not at all when main answered false.
+TEST(ValidatorParallelTest, BesideStopsSideOnceMainAnswersFalse) {
+  struct Case {
+    const char* name;
+    size_t allowed;
+    bool mainAnswer;
+    std::vector<std::string> expected;  // what ran, in order
+  };
+  const Case cases[] = {
+      {"a thread, main answers false", 1, false, {"main", "side stopped"}},
+      {"no thread, main answers true", 0, true, {"main", "side"}},
+      {"no thread, main answers false", 0, false, {"main"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusedThreads refused(c.allowed);
+    std::mutex lock;
+    std::vector<std::string> ran;
+    const auto record = [&](const std::string& what) {
+      std::lock_guard<std::mutex> held(lock);
+      ran.push_back(what);
+    };
+    const bool answer = ValidatorParallel::Beside(
+        [&] {
+          record("main");
+          return c.mainAnswer;
+        },
+        [&](const std::atomic<bool>& stop) {
+          if (c.allowed == 0) return record("side");
+          const auto limit = std::chrono::steady_clock::now() + Latch::kHangLimit;
+          while (!stop && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+          record(stop ? "side stopped" : "side never stopped");
+        });
+    EXPECT_EQ(c.mainAnswer, answer);
+    EXPECT_EQ(c.expected, ran);
+  }
+}
+
+// A failure of either reaches the caller once both have stopped; main's
+// comes first.
+TEST(ValidatorParallelTest, BesidePassesOnAFailureOnceBothHaveStopped) {
+  struct Case {
+    const char* name;
+    size_t allowed;
+    bool mainFails;
+    bool sideFails;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"main fails", 1, true, false, "main"},
+      {"side fails", 1, false, true, "side"},
+      {"both fail", 1, true, true, "main"},
+      {"side fails, no thread", 0, false, true, "side"},
+      {"main fails, no thread", 0, true, false, "main"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusedThreads refused(c.allowed);
+    std::atomic<bool> sideEnded{false};
+    try {
+      ValidatorParallel::Beside(
+          [&]() -> bool {
+            if (c.mainFails) throw std::runtime_error("main");
+            return true;
+          },
+          [&](const std::atomic<bool>&) {
+            std::this_thread::sleep_for(kWatchInterval);
+            sideEnded = true;
+            if (c.sideFails) throw std::runtime_error("side");
+          });
+      ADD_FAILURE() << "no failure passed on";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_STREQ(c.expected, failure.what());
+    }
+    // Without a thread, side does not run after a failed main.
+    EXPECT_EQ(c.allowed > 0 || !c.mainFails, sideEnded.load());
+  }
+}
+
 // A StopWhen of the calling thread is asked there before each of its parts:
 // alone, the caller stops right where it says so.
 TEST(ValidatorParallelTest, StopWhenStopsForBeforeTheCallersNextPart) {

@@ -170,15 +170,18 @@ void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked)
     counts.bad += invalid;
     counts.needValidation -= invalid;
   }
-  sameNumberCount = 0;
+  // A later check finds the spellings an earlier one marked DUPLICATE
+  // already: the count is that of the list since it was read.
+  size_t madeDuplicates = 0;
   for (uint32_t index : checked.sameNumbers) {
     if (index < records.size() && records[index].status == ValidatorPhoneNumber::kStatusUnknown) {
       records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
-      ++sameNumberCount;
+      ++madeDuplicates;
     }
   }
-  counts.duplicates += sameNumberCount;
-  counts.needValidation -= sameNumberCount;
+  sameNumberCount += madeDuplicates;
+  counts.duplicates += madeDuplicates;
+  counts.needValidation -= madeDuplicates;
   offlineTextsCache.reset();
   BuildStatistics();
 }

@@ -801,6 +801,10 @@ TEST_F(ValidatorListModelTest, SameNumbersAreCountedAndLeaveTheNeedValidateView)
       "Bad Addresses:\t0 Lines\nDuplicates:\t3 Lines\nNeed Validate:\t2 Lines\n"
       "Checked Offline:\t5 Lines\nSame Number:\t3 Lines\n"))
       << model.GetStatisticsText();
+  // Checked again, the list is as the first check left it.
+  const std::string statistics = model.GetStatisticsText();
+  ASSERT_TRUE(model.CheckOffline());
+  EXPECT_EQ(statistics, model.GetStatisticsText());
   model.ShowView(ValidatorView::NeedValidate);
   EXPECT_EQ(
       "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"

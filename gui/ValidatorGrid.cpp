@@ -28,16 +28,6 @@ constexpr const char* kWidestValues[] = {
 };
 constexpr int kWidestValuesCount = static_cast<int>(std::size(kWidestValues));
 
-// The clipboard takes characters: the text of a list of 8-bit characters
-// that are not UTF-8 is taken as Latin-1, so that no line is lost.
-wxString ClipboardText(const std::string& text) {
-  wxString characters = wxString::FromUTF8(text);
-  if (characters.empty() && !text.empty()) {
-    characters = wxString(text.data(), wxConvISO8859_1, text.size());
-  }
-  return characters;
-}
-
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(ValidatorGrid, wxGrid)
@@ -154,7 +144,7 @@ void ValidatorGrid::CopySelectedRows() {
       return true;
     });
     if (!written) return;
-    text = ClipboardText(bytes);
+    text = ValidatorGridTable::ListText(bytes);
   }
   wxClipboardLocker clipboard;
   if (!clipboard) return;

@@ -104,7 +104,15 @@ bool ValidatorGridTable::IsEmptyCell(int row, int column) { return model.IsEmpty
 
 wxString ValidatorGridTable::GetValue(int row, int column) {
   const std::string value = model.GetValue(row, column);
-  return column == 0 ? Shown(value) : FromUtf8(value);
+  return column == 0 ? Shown(value) : ListText(value);
+}
+
+wxString ValidatorGridTable::ListText(const std::string& text) {
+  wxString characters = wxString::FromUTF8(text);
+  if (characters.empty() && !text.empty()) {
+    characters = wxString(text.data(), wxConvISO8859_1, text.size());
+  }
+  return characters;
 }
 
 bool ValidatorGridTable::CanGetValueAs(int, int, const wxString& typeName) {

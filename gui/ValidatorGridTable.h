@@ -41,6 +41,10 @@ class ValidatorGridTable : public wxGridTableBase {
   // The Results a record can have in a list loaded here, as the grid shows
   // them: the model's texts in the user's language.
   static std::vector<wxString> ShownResults();
+  // A text of the list as the grid and the clipboard show it: UTF-8, or, for
+  // a list of 8-bit characters that are not UTF-8, its bytes taken as
+  // Latin-1, so that none is lost.
+  static wxString ListText(const std::string& text);
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const ValidatorListModel& GetModel() const { return model; }

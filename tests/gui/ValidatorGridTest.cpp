@@ -529,6 +529,31 @@ TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsSavingTheViewWritesThem) {
   EXPECT_EQ(ClipboardText(), "before");
 }
 
+// A list of 8-bit characters that are not UTF-8 keeps its bytes: the grid
+// shows them, and Ctrl+C copies them, as Latin-1 characters.
+TEST(ValidatorGrid, ACellOfAListThatIsNotUtf8ShowsItsCharacters) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list,
+             "Phone;Country\n+43 1 234567;S\xFC"
+             "dland\n+43 1 7654321;\n");
+  GridFrame frame(wxSize(600, 400));
+  frame.Load(list);
+  ValidatorGrid* grid = frame.grid;
+  EXPECT_EQ(ToUtf8(grid->GetCellValue(0, 1)),
+            "S\xC3\xBC"
+            "dland");
+  EXPECT_EQ(ToUtf8(grid->GetCellValue(0, 2)), "+43 1 234567");
+  EXPECT_EQ(ToUtf8(grid->GetCellValue(1, 1)), "");
+
+  grid->SelectRow(0);
+  PressKey(grid, 'C', wxMOD_CONTROL);
+  EXPECT_EQ(ClipboardText(),
+            "Phone;Country;Status;Line Type;Format National;Format International;Country;"
+            "Location\n+43 1 234567;\"S\xC3\xBC"
+            "dland\";UNKNOWN;;;;;");
+}
+
 TEST(ValidatorGrid, AMillionRowsHaveRoomForTheirLabelsAndAreCopiedWhole) {
   TempFolder folder;
   const std::string list = folder / "numbers.txt";

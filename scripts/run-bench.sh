@@ -52,6 +52,12 @@ done
 echo "== tarnwick-cli stats against the baseline"
 "$(dirname "$0")/../bench/compare_cli.sh" "$build"
 
+# The offline check's last step, which finds one number in several
+# spellings, against the whole check, on the realistic list compare_cli.sh
+# made.
+echo "== the offline check's same-number step"
+"$build/bench/tarnwick-same-number-bench" "$build/bench-lists/realistic-1000000.csv"
+
 # The offline check's own matcher against the phone-number library.
 echo "== the offline check's matcher against the library"
 "$build/bench/tarnwick-matcher-differential" 10000000

@@ -4,11 +4,11 @@
 // turns, five times each, so that both best runs see the machine at the
 // same speed.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BestOfThree.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorOfflineCheck.h"
 
@@ -17,11 +17,10 @@ namespace {
 // The seconds one check of the records takes.
 double TimeCheck(const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
                  ValidatorOfflineCheck::SameNumbers sameNumbers, size_t& found) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 0, sameNumbers);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  found = checked->sameNumbers.size();
-  return took.count();
+  return Seconds([&] {
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 0, sameNumbers);
+    found = checked->sameNumbers.size();
+  });
 }
 
 }  // namespace

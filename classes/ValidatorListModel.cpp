@@ -155,9 +155,7 @@ void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked)
   std::vector<size_t> chunkInvalid(ChunkCount());
   ValidatorParallel::For(chunkInvalid.size(), ValidatorParallel::Workers(chunkInvalid.size(), 0),
                          [&](size_t chunk, size_t) {
-                           const size_t begin = chunk * kRecordsPerChunk;
-                           const size_t end = std::min(records.size(), begin + kRecordsPerChunk);
-                           firstRecords.ForEachIn(begin, end, [&](size_t i) {
+                           ForEachFirstInChunk(chunk, [&](size_t i) {
                              ValidatorPhoneNumber& record = records[i];
                              if (record.status == ValidatorPhoneNumber::kStatusUnknown &&
                                  !offlineResults.Of(records, i).IsValid()) {
@@ -356,6 +354,11 @@ template <typename Visit>
 void ValidatorListModel::ForEachInChunk(size_t chunk, Visit visit) const {
   const size_t end = std::min(records.size(), (chunk + 1) * kRecordsPerChunk);
   for (size_t i = chunk * kRecordsPerChunk; i < end; ++i) visit(i);
+}
+
+template <typename Visit>
+void ValidatorListModel::ForEachFirstInChunk(size_t chunk, Visit visit) const {
+  firstRecords.ForEachIn(chunk * kRecordsPerChunk, (chunk + 1) * kRecordsPerChunk, visit);
 }
 
 const ValidatorPhoneNumber* ValidatorListModel::RecordAt(int32_t row) const {

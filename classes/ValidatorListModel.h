@@ -206,6 +206,10 @@ class ValidatorListModel {
   size_t ChunkCount() const;
   template <typename Visit>
   void ForEachInChunk(size_t chunk, Visit visit) const;
+  // ForEachInChunk for the records of the chunk that are the first of their
+  // entry.
+  template <typename Visit>
+  void ForEachFirstInChunk(size_t chunk, Visit visit) const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
   // The offline check's texts of the record at index, which it found valid.

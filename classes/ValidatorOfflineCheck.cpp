@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -416,9 +417,9 @@ std::vector<uint32_t> SameNumbersOf(const std::vector<ValidatorPhoneNumber>& rec
     uint32_t hash;
     uint32_t key;  // 1 + the index of the key; 0: free
   };
+  // The table at most two thirds full.
   const size_t count = numbers.Count();
-  size_t capacity = 16;
-  while (capacity < count + count / 2) capacity *= 2;
+  const size_t capacity = std::bit_ceil(std::max<size_t>(16, count + count / 2));
   const size_t mask = capacity - 1;
   std::vector<Slot> seen(capacity, Slot{0, 0});
   std::vector<uint32_t> sameNumbers;

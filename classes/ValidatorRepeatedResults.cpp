@@ -1,5 +1,7 @@
 #include "ValidatorRepeatedResults.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -14,9 +16,7 @@ constexpr uint32_t kFirstResult = 3;
 
 ValidatorRepeatedResults::ValidatorRepeatedResults(size_t entries) {
   // The table at most two thirds full.
-  size_t capacity = 16;
-  while (capacity < entries + entries / 2) capacity *= 2;
-  slots.resize(capacity, kFree);
+  slots.resize(std::bit_ceil(std::max<size_t>(16, entries + entries / 2)), kFree);
 }
 
 void ValidatorRepeatedResults::Put(const ValidatorPhoneNumber& first,

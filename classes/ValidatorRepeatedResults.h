@@ -17,8 +17,8 @@
 // first record came to the same slot; such a slot is ambiguous, and Find
 // answers nothing for its repeats, which are then checked themselves.
 //
-// Thread rules: Find may be called from any number of threads at once; the other functions only
-// while no other thread uses the table.
+// Thread rules: Find may be called from any number of threads at once; the
+// other functions only while no other thread uses the table.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,8 @@
 // configuration, all four views and the grid's answers, as loading a list
 // and switching views does.
 // The same bytes given to the model directly, as the command-line tool gives
-// a pipe, must load and show exactly as the file does.
+// a pipe, must load and show exactly as the file does. The offline check of
+// the list must keep the counts right.
 // An input with the lowest bit of its first byte set is also tried as a job
 // list: its first half becomes the ".jcf" configuration, its second half the
 // ".job" and ".txt" files beside it.
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "FuzzFiles.h"
 #include "ValidatorListLayout.h"
@@ -89,6 +91,27 @@ void CompareWithBytes(const std::string& path, std::string_view bytes) {
   }
 }
 
+// After the offline check the counts, which the model adjusts as the check
+// changes records, are those the views find; a second check finds the list
+// as the first one left it. (A list that is no job list: its views need no
+// result texts, which need the geocoder module.)
+void CheckOffline(const std::string& path) {
+  ValidatorListModel model;
+  FWNotification error;
+  if (!model.Load(path, error) || !model.CheckOffline()) __builtin_trap();
+  const std::string statistics = model.GetStatisticsText();
+  const ValidatorListModel::Counts counts = model.GetCounts();
+  const std::pair<ValidatorView, size_t> viewCounts[] = {
+      {ValidatorView::BadNumbers, counts.bad},
+      {ValidatorView::Duplicates, counts.duplicates},
+      {ValidatorView::NeedValidate, counts.needValidation}};
+  for (const auto& [view, count] : viewCounts) {
+    model.ShowView(view);
+    if (model.GetViewRows().size() != count) __builtin_trap();
+  }
+  if (!model.CheckOffline() || model.GetStatisticsText() != statistics) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(list, bytes);
   Exercise(list);
   CompareWithBytes(list, bytes);
+  CheckOffline(list);
 
   if (size > 0 && (data[0] & 1) != 0) {
     const std::string_view configuration = bytes.substr(0, size / 2);

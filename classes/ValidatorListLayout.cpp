@@ -37,6 +37,19 @@ HeaderGroup HeaderGroupOf(const std::string& key) {
   return HeaderGroup::None;
 }
 
+// The number of header fields before the result labels a saved view
+// appended: a view saved from a saved view has them twice, and its list's
+// columns come before both.
+size_t FieldsBeforeResultLabels(const FWStringUtils::StringList& fields) {
+  const auto& labels = ValidatorListLayout::kResultLabels;
+  size_t end = fields.size();
+  while (end >= labels.size() &&
+         std::equal(labels.begin(), labels.end(), fields.begin() + (end - labels.size()))) {
+    end -= labels.size();
+  }
+  return end;
+}
+
 }  // namespace
 
 std::string ValidatorListLayout::ReadListFile(const std::string& path, std::string buffer) {
@@ -177,11 +190,17 @@ void ValidatorListLayout::DetectHeader(std::string_view firstLine) {
   FWStringUtils::StringList fields = separator != 0
                                          ? FWStringUtils::SplitQuoted(firstLine, separator)
                                          : FWStringUtils::StringList{std::string(firstLine)};
+  const size_t namingFields = FieldsBeforeResultLabels(fields);
   int32_t faxColumn = -1;
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string key = FWStringUtils::Translate(FWStringUtils::ToLower(fields[i]), " _", "");
+    const HeaderGroup group = HeaderGroupOf(key);
+    if (group == HeaderGroup::None) continue;
+    // The result labels still make the line a header, as they always did.
+    header = true;
+    if (i >= namingFields) continue;
     int32_t column = static_cast<int32_t>(i);
-    switch (HeaderGroupOf(key)) {
+    switch (group) {
       case HeaderGroup::Phone:
         phoneColumn = column;
         break;
@@ -195,9 +214,8 @@ void ValidatorListLayout::DetectHeader(std::string_view firstLine) {
         localeColumn = column;
         break;
       case HeaderGroup::None:
-        continue;
+        break;
     }
-    header = true;
   }
   // A one-column list whose first line names its column is still CSV.
   if (separator == 0 && header) {

@@ -16,6 +16,7 @@
 // No operation raises for unreadable or unsuitable input: such a file reads
 // as an empty list.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,6 +89,13 @@ class ValidatorLineCursor {
 class ValidatorListLayout {
  public:
   using Records = std::vector<ValidatorPhoneNumber>;
+
+  // The labels of the six result columns that a saved view appends to the
+  // list's header line. At the end of a header line they name no column of
+  // the list, so that a saved view opened again reads as the list it came
+  // from.
+  static constexpr std::array<std::string_view, 6> kResultLabels = {
+      "Status", "Line Type", "Format National", "Format International", "Country", "Location"};
 
   // 0-based columns of number, country and locale; -1 when unknown.
   int32_t phoneColumn = -1;

@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kResultLabels = {
-    "Status", "Line Type", "Format National", "Format International", "Country", "Location"};
+constexpr const auto& kResultLabels = ValidatorListLayout::kResultLabels;
 // Columns written after the status: the online validation fills them, and
 // the offline check for the numbers it finds valid; else they stay empty.
 constexpr size_t kResultTexts = kResultLabels.size() - 1;

@@ -104,6 +104,32 @@ TEST_F(ValidatorListLayoutTest, AnalyzeFindsTheLayout) {
        -1, -1, 2},
       {"the last phone column wins", "Phone;Mobile;Phone\n1;2;3\n", usCsv, "\n", ';', true, 2, -1,
        -1, 2},
+      // The six result labels at the end of a saved view's header name no
+      // column: its Country is the list's; anywhere else they read as before.
+      {"a saved view",
+       "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\n"
+       "1;DE;UNKNOWN;;;;;\n",
+       usCsv, "\n", ';', true, 0, 1, -1, 2},
+      {"a view saved from a saved view",
+       "Tel;Land;Status;Line Type;Format National;Format International;Country;Location;"
+       "Status;Line Type;Format National;Format International;Country;Location\n"
+       "1;DE;UNKNOWN;;;;;;UNKNOWN;;;;;\n",
+       usCsv, "\n", ';', true, 0, -1, -1, 2},
+      {"only the result labels still make a header",
+       "Status,Line Type,Format National,Format International,Country,Location\n1,2,3,4,5,6\n",
+       usCsv, "\n", ',', true, -1, -1, -1, 2},
+      {"result labels before the last field name columns",
+       "Status;Line Type;Format National;Format International;Country;Location;Phone\n"
+       "1;2;3;4;5;6;7\n",
+       usCsv, "\n", ';', true, 6, 4, -1, 2},
+      {"five of the labels are no saved view",
+       "Phone;Country;Line Type;Format National;Format International;Country;Location\n"
+       "1;2;3;4;5;6;7\n",
+       usCsv, "\n", ';', true, 0, 5, -1, 2},
+      {"the labels in other letters are no saved view",
+       "Phone;Country;status;line type;format national;format international;country;location\n"
+       "1;2;3;4;5;6;7;8\n",
+       usCsv, "\n", ';', true, 0, 6, -1, 2},
       {"an empty line inside rejects every separator", "1;2\n\n3;4\n", us, "\n", 0, false, -1, -1,
        -1, 3},
       {"a comma inside quotes does not split", "\"Smith, John\",555-1234\n\"Doe, Jane\",555-9876\n",

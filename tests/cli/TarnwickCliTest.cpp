@@ -148,6 +148,39 @@ TEST_F(TarnwickCliTest, ViewWritesTheViewTextOfEachView) {
   }
 }
 
+// A saved view opened again reads as the list it came from: the Country of
+// its result labels names no column, so its numbers keep their countries.
+TEST_F(TarnwickCliTest, ASavedViewOpenedAgainReadsAsItsList) {
+  struct Case {
+    const char* name;
+    std::string list;  // empty: the example of that name
+  };
+  const Case cases[] = {
+      {"customers.csv", ""},
+      {"numbers.csv", "Phone,Country\n(212) 555-0147,US\n+49 30 1234567,DE\nn/a,DE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = temp / c.name;
+    if (c.list.empty()) {
+      source = TARNWICK_SOURCE_DIR "/examples/" + std::string(c.name);
+    } else {
+      WriteBytes(source, c.list);
+    }
+    const std::string saved = temp / "saved.csv";
+    ASSERT_EQ(0, RunCli({"view", "all", source, "-o", saved}).status);
+
+    const std::string stats = RunCli({"stats", saved}).out;
+    EXPECT_NE(std::string::npos, stats.find("PhoneColumn:  \t1\nCountryColumn:\t2\n")) << stats;
+    EXPECT_EQ(RunCli({"rows", "all", source}).out, RunCli({"rows", "all", saved}).out);
+    // The offline check finds the same numbers bad.
+    const std::string checked = RunCli({"stats", "--offline", source}).out;
+    const std::string savedChecked = RunCli({"stats", "--offline", saved}).out;
+    EXPECT_EQ(checked.substr(checked.find("Bad Addresses:")),
+              savedChecked.substr(savedChecked.find("Bad Addresses:")));
+  }
+}
+
 TEST_F(TarnwickCliTest, RowsPrintTheGridOfTheView) {
   EXPECT_EQ(
       "1\tNeed Online Validate\tDE\t555-1234\n"

@@ -310,17 +310,24 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
   ListJob job;
   job.title = _("Save View As List");
   job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));
-  job.work = [&model, path](const ValidatorListModel::Progress& progress) {
+  // A view whose list changed on disk is no list: the file keeps what it had.
+  const FWNotification notAList(
+      ToUtf8(wxString::Format(_("The list %s has changed on disk since it was checked.\n"
+                                "Check the list again, then save the view."),
+                              FromUtf8(model.GetFilePath()))),
+      kFWEOperationDenied, FWNotification::Exception);
+  job.work = [&model, path, notAList](const ValidatorListModel::Progress& progress) {
     FWNotification error;
     uint64_t written = 0;
     try {
       const bool saved =
           FWFile::ReplaceContent(error, path, [&](const FWFile::ContentWriter& write) {
-            model.WriteViewText([&](std::string_view piece) {
+            const bool wrote = model.WriteViewText([&](std::string_view piece) {
               written += piece.size();
               if (!progress(written, 0)) throw SaveCancelled();
               return write(piece);
             });
+            if (!wrote) FW_RAISE(notAList);
           });
       if (!saved) FW_RAISE(error);
     } catch (const SaveCancelled&) {

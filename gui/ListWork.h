@@ -181,7 +181,8 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
                 std::function<void(ValidatorListModel::PreparedView& prepared)> take);
 // Writes the current view of model to path (see FWFile::ReplaceContent): a
 // cancelled save leaves the file as it was; a failed one fails with the
-// reason.
+// reason, as does the view of a list that changed on disk before the view
+// was chosen, which is no list to save.
 ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path);
 
 // "1,000,001 lines · 30,072 duplicates · 0 bad · 969,928 to validate ·

@@ -17,7 +17,9 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -447,6 +449,40 @@ TEST(ListWork, ASavedViewEndsWithItsLinesAndPathInTheStatusBar) {
     EXPECT_EQ(StatusText(window.get()), "Saved " + std::string(c.lines) + " to " + saved + ".");
     EXPECT_TRUE(window->IsEnabled());
   }
+}
+
+// A view whose list changed on disk before it was chosen has no lines to
+// save: the save fails saying so, and the target keeps what it had.
+TEST(ListWork, SavingTheViewOfAListChangedOnDiskFailsAndKeepsTheTarget) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  const std::string target = folder / "saved.csv";
+  WriteBytes(list, kFiveNumbers);
+  WriteBytes(target, "an older view\n");
+  ValidatorListModel model;
+  FWNotification error;
+  ASSERT_TRUE(model.Load(list, error)) << error.GetMessage();
+  WriteBytes(list, kThreeNumbers);
+  model.ShowView(ValidatorView::Duplicates);
+  Window window;
+
+  ListJob job = SaveViewJob(model, target);
+  bool completed = false;
+  std::vector<std::string> failures;
+  job.completed = [&completed] { completed = true; };
+  job.failed = [&failures](const FWNotification& failure) {
+    failures.push_back(failure.GetMessage());
+  };
+  window->GetListWork().Start(std::move(job));
+  EXPECT_TRUE(guitest::WaitForListWork());
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(failures, std::vector<std::string>{"The list " + list +
+                                               " has changed on disk since it was checked.\n"
+                                               "Check the list again, then save the view."});
+  EXPECT_EQ(FWFileTestSupport::ReadBytes(target), "an older view\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(ListWork, AViewSavedOverTheListShownIsLoadedAndTheSaveIsTold) {

@@ -1,8 +1,10 @@
 #include "ValidatorPreferences.h"
 
 #include <algorithm>
+#include <string>
 
 #include "FWClass.h"
+#include "FWException.h"
 #include "FWFile.h"
 #include "FWIniParser.h"
 #include "FWParsedContext.h"
@@ -16,6 +18,33 @@ constexpr const char* kClassName = "ValidatorPreferences";
 constexpr const char* kFileVersion = "3.0";
 
 std::string ProductName() { return FWVersion::Instance().Lookup("ProductName").second; }
+
+// Copies of damaged files kept beside the preferences file at most.
+constexpr int kMostKeptCopies = 100;
+
+// Whether the file at path can be read whole, as loading reads it: a load
+// that failed then failed on the content.
+bool CanBeRead(const std::string& path) {
+  FWFile file(path, ModeRead, false);
+  std::string content;
+  return file.Read(content, FWStream::kAll, FWStream::kAll);
+}
+
+// Renames the damaged file at path to the first free name of path.damaged,
+// path.damaged.2, .3 ...; answers that name. Throws the load failure, naming
+// the file, when it cannot be renamed.
+std::string KeepDamagedFile(const std::string& path, const FWException& failure) {
+  FWNotification error;
+  for (int number = 1; number <= kMostKeptCopies; ++number) {
+    const std::string keptAs =
+        path + ".damaged" + (number > 1 ? "." + std::to_string(number) : std::string());
+    if (FWFile::RenameNotReplacing(error, path, keptAs)) return keptAs;
+    if (FWFile::IsMissing(keptAs)) break;  // failed for another reason than the name
+  }
+  FW_THROW(FWEOperationFailed, "load",
+           path + " is damaged (" + failure.GetMessage() + ") and cannot be kept aside (" +
+               error.GetMessage() + ")");
+}
 
 }  // namespace
 
@@ -118,7 +147,13 @@ Preferences::Preferences(const std::string& path) {
   auto context = std::make_unique<FWParsedContext>(std::make_unique<FWIniParser>(kFileVersion));
   context->SetPath(path, false);
   cursor.SetContext(std::move(context));
-  cursor.Open();
+  try {
+    cursor.Open();
+  } catch (const FWException& failure) {
+    if (!CanBeRead(path)) throw;
+    damagedFile = DamagedFile{path, KeepDamagedFile(path, failure), failure.GetMessage()};
+    cursor.Open();
+  }
   // Without stored preferences the defaults are written at once.
   if (cursor.IsAtEnd()) {
     cursor.Edit();

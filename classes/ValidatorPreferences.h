@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,23 @@ class Preferences {
   // failure, and the next call tries again.
   static Preferences& Instance();
 
+  // A preferences file that was read but not understood (another version,
+  // a malformed line, an unknown section), which loading kept beside under
+  // another name and replaced with the defaults.
+  struct DamagedFile {
+    std::string path;    // where it was
+    std::string keptAs;  // where it is now
+    std::string reason;  // the load failure
+  };
+
   // Loads the file at path, which need not exist: without preferences in it
   // a default object is inserted and the file written at once. A file that
   // is there but cannot be read throws the "load" failure naming it and the
-  // reason, and stays as it is.
+  // reason, and stays as it is. A file that can be read but not loaded is
+  // damaged: it is renamed to path.damaged, or path.damaged.2, .3 ... when
+  // that exists (an earlier copy is never replaced), the defaults take its
+  // place and damagedFile tells; when it cannot be renamed, the load fails
+  // naming it, and it stays as it is.
   explicit Preferences(const std::string& path);
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
@@ -126,6 +140,9 @@ class Preferences {
   // Set when the preferences are loaded; the main window clears it when it
   // starts the automatic update check.
   bool updateCheckPending = false;
+  // Set when loading found the file damaged; the main window clears it once
+  // it has told the user.
+  std::optional<DamagedFile> damagedFile;
 
  private:
   FWListCursor cursor;

@@ -255,6 +255,14 @@ bool FWFile::Rename(FWNotification& error, const std::string& from, const std::s
   return false;
 }
 
+bool FWFile::RenameNotReplacing(FWNotification& error, const std::string& from,
+                                const std::string& to) {
+  const FWPlatform::ErrorCode code = FWPlatform::MoveNotReplacing(from, to);
+  if (code == 0) return true;
+  error = FW_NOTIFICATION(FWEOperationFailed, "rename", FWPlatform::ErrorText(code));
+  return false;
+}
+
 bool FWFile::ReplaceContent(FWNotification& error, const std::string& path,
                             const std::string& content) {
   return ReplaceContent(error, path, [&content](const ContentWriter& write) { write(content); });

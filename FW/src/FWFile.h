@@ -93,6 +93,10 @@ class FWFile : public FWStream {
   // File-system operations; those that can fail fill error and answer false.
   static bool Delete(FWNotification& error, const std::string& path, bool ignoreMissing);
   static bool Rename(FWNotification& error, const std::string& from, const std::string& to);
+  // Rename that fails with "rename operation failed (File exists)" when to
+  // exists, which then stays as it is.
+  static bool RenameNotReplacing(FWNotification& error, const std::string& from,
+                                 const std::string& to);
   // Replaces the whole content of a file so that a failure part-way (a full
   // disk, a crash) leaves the old content in place: the new content goes to a
   // temporary file beside it, which is then renamed over it. A symbolic link

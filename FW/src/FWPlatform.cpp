@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -205,6 +206,16 @@ ErrorCode RemoveFile(const std::string& path) {
 ErrorCode MoveReplacing(const std::string& from, const std::string& to) {
   if (!IsValidPath(from) || !IsValidPath(to)) return EINVAL;
   return ResultOf(std::rename(from.c_str(), to.c_str()));
+}
+
+ErrorCode MoveNotReplacing(const std::string& from, const std::string& to) {
+  if (!IsValidPath(from) || !IsValidPath(to)) return EINVAL;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // A file system that cannot rename without replacing can still link a
+  // second name, which never replaces either.
+  if (errno != EINVAL) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  return ResultOf(unlink(from.c_str()));
 }
 
 namespace {

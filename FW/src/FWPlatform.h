@@ -52,6 +52,9 @@ ErrorCode QueryEntry(const std::string& path, FileEntry& entry);
 ErrorCode RemoveFile(const std::string& path);
 // Renames or moves, replacing an existing target.
 ErrorCode MoveReplacing(const std::string& from, const std::string& to);
+// Renames or moves unless the target exists (EEXIST), in one step: a file
+// that appears meanwhile is never replaced.
+ErrorCode MoveNotReplacing(const std::string& from, const std::string& to);
 ErrorCode CreateFolder(const std::string& path);
 // The step of ReplaceFileContent that failed.
 enum class ReplaceStep { Open, Write, Rename };

@@ -598,6 +598,21 @@ TEST_F(FWFileTest, RenameReplacesTheTarget) {
   EXPECT_EQ("rename operation failed (No such file or directory)", error.GetMessage());
 }
 
+TEST_F(FWFileTest, RenameNotReplacingKeepsAnExistingTarget) {
+  WriteBytes(temp / "new.log", "new");
+  WriteBytes(temp / "old.log", "old");
+  FWNotification error;
+  EXPECT_FALSE(FWFile::RenameNotReplacing(error, temp / "new.log", temp / "old.log"));
+  EXPECT_EQ(kFWEOperationFailed, error.GetCode());
+  EXPECT_EQ("rename operation failed (File exists)", error.GetMessage());
+  EXPECT_EQ("new", ReadBytes(temp / "new.log"));
+  EXPECT_EQ("old", ReadBytes(temp / "old.log"));
+
+  EXPECT_TRUE(FWFile::RenameNotReplacing(error, temp / "new.log", temp / "newer.log"));
+  EXPECT_EQ("new", ReadBytes(temp / "newer.log"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "new.log"));
+}
+
 TEST_F(FWFileTest, ReplaceContentSwapsInTheWholeNewContent) {
   WriteBytes(temp / "list.csv", "old content");
   ASSERT_EQ(0, chmod((temp / "list.csv").c_str(), 0640));

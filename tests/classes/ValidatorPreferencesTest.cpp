@@ -252,6 +252,7 @@ TEST_F(ValidatorPreferencesTest, FirstStartWritesTheDefaults) {
   EXPECT_EQ(640, preferences.Current().GetMainFormWidth().GetValue());
   EXPECT_EQ(496, preferences.Current().GetMainFormHeight().GetValue());
   EXPECT_TRUE(preferences.updateCheckPending);
+  EXPECT_FALSE(preferences.damagedFile.has_value());
   EXPECT_EQ(FWObjectCursor::kBrowsing, preferences.Cursor().GetState());
 }
 
@@ -334,14 +335,18 @@ TEST_F(ValidatorPreferencesTest, AProxyInTheFileOverridesTheSystemsUntilRemoved)
   EXPECT_EQ("system.example:3128", Preferences(path).Current().GetCheckForUpdatesProxy());
 }
 
-TEST_F(ValidatorPreferencesTest, UnreadableFilesFailTheLoad) {
+// A file that is read but not understood is kept beside under another name,
+// and the program goes on with the defaults.
+TEST_F(ValidatorPreferencesTest, DamagedFilesAreKeptAsideAndTheDefaultsTakeTheirPlace) {
   struct Case {
     const char* name;
-    const char* content;
-    const char* message;
+    std::string content;
+    const char* reason;
   };
   const Case cases[] = {
       {"OtherVersion", "FileVersion=2.0\n[ValidatorPreferences]\n",
+       "load operation failed (parse operation failed (version not supported))"},
+      {"Garbage", std::string("\x00\xff garbage\n", 11),
        "load operation failed (parse operation failed (version not supported))"},
       {"UnregisteredClass", "FileVersion=3.0\n[MainWindow]\n",
        "load operation failed (parse operation failed (parse error: [MainWindow]))"},
@@ -350,10 +355,46 @@ TEST_F(ValidatorPreferencesTest, UnreadableFilesFailTheLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove(path + ".damaged");
     WriteBytes(path, c.content);
-    EXPECT_EQ(c.message, LoadFailure());
-    EXPECT_EQ(c.content, ReadBytes(path));
+    Preferences preferences(path);
+    ASSERT_TRUE(preferences.damagedFile.has_value());
+    EXPECT_EQ(path, preferences.damagedFile->path);
+    EXPECT_EQ(path + ".damaged", preferences.damagedFile->keptAs);
+    EXPECT_EQ(c.reason, preferences.damagedFile->reason);
+    EXPECT_EQ(c.content, ReadBytes(path + ".damaged"));
+    EXPECT_EQ(kDefaultFile, ReadBytes(path));
+    EXPECT_TRUE(preferences.Current().Equals(ValidatorPreferences()));
+    EXPECT_TRUE(preferences.updateCheckPending);
   }
+}
+
+TEST_F(ValidatorPreferencesTest, CopiesKeptEarlierStay) {
+  WriteBytes(path + ".damaged", "first\n");
+  WriteBytes(path + ".damaged.2", "second\n");
+  WriteBytes(path, "third\n");
+  Preferences preferences(path);
+  ASSERT_TRUE(preferences.damagedFile.has_value());
+  EXPECT_EQ(path + ".damaged.3", preferences.damagedFile->keptAs);
+  EXPECT_EQ("first\n", ReadBytes(path + ".damaged"));
+  EXPECT_EQ("second\n", ReadBytes(path + ".damaged.2"));
+  EXPECT_EQ("third\n", ReadBytes(path + ".damaged.3"));
+  EXPECT_EQ(kDefaultFile, ReadBytes(path));
+}
+
+TEST_F(ValidatorPreferencesTest, ADamagedFileThatCannotBeKeptAsideStopsTheLoadAndStays) {
+  WriteBytes(path, "FileVersion=2.0\n");
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  OpenFoldersToNobody();
+  // Nobody may read the file but not rename it.
+  ASSERT_EQ(0, chmod((temp / "config/Tarnwick").c_str(), 0755));
+  EXPECT_EQ("load operation failed (" + path +
+                " is damaged (load operation failed (parse operation failed (version not "
+                "supported))) and cannot be kept aside (rename operation failed (Permission "
+                "denied)))",
+            RunAsNobody([&] { return LoadFailure(); }));
+  EXPECT_EQ(std::vector<std::string>{"Tarnwick.ini"}, FolderEntries());
+  EXPECT_EQ("FileVersion=2.0\n", ReadBytes(path));
 }
 
 TEST_F(ValidatorPreferencesTest, UnknownKeysAreIgnored) {

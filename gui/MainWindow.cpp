@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "CommandRegistry.h"
 #include "EmbeddedImages.h"
@@ -195,6 +196,7 @@ MainWindow::MainWindow()
   grid->GetGridWindow()->SetDropTarget(new ListDropTarget(this));
   Thaw();
   Show(true);
+  if (preferences.damagedFile) CallAfter([this] { TellDamagedPreferences(); });
 }
 
 ValidatorGridTable* MainWindow::GetTable() const {
@@ -326,6 +328,17 @@ void MainWindow::ShowListSummary() {
   SetStatusText(ListSummaryText(GetTable()->GetModel(), viewName));
 }
 
+void MainWindow::TellDamagedPreferences() {
+  std::optional<Preferences::DamagedFile>& damaged = Preferences::Instance().damagedFile;
+  if (!damaged) return;
+  const Preferences::DamagedFile file = *damaged;
+  damaged.reset();
+  ShowMessage(wxString::Format(_("The settings file %s could not be read:\n%s\n\n"
+                                 "It has been kept as %s; the default settings are used instead."),
+                               FromUtf8(file.path), FromUtf8(file.reason), FromUtf8(file.keptAs)),
+              wxOK | wxICON_WARNING, this);
+}
+
 void MainWindow::ShowListInfo() {
   ValidatorInfoDialog info(this, wxID_ANY, _("Phone List Info"), wxDefaultPosition, wxDefaultSize,
                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
@@ -397,10 +410,9 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
   }
   // The dialog disables this window until the check has ended, so no command
   // changes the list while the worker reads it.
-  new OfflineCheckDialog(this, GetTable()->GetModel(),
-                         [this](ValidatorOfflineCheckedList results) {
-                           ShowOfflineResults(std::move(results));
-                         });
+  new OfflineCheckDialog(this, GetTable()->GetModel(), [this](ValidatorOfflineCheckedList results) {
+    ShowOfflineResults(std::move(results));
+  });
 }
 
 void MainWindow::OnUpdateCheckOffline(wxUpdateUIEvent& event) {
@@ -435,7 +447,12 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
       wxString::Format(wxPLURAL("Saved %s line to %s.", "Saved %s lines to %s.", lines),
                        GroupedDigits(lines), FromUtf8(path));
   ListJob job = SaveViewJob(model, path);
-  job.completed = [this, saved] { SetStatusText(saved); };
+  job.completed = [this, saved, path] {
+    SetStatusText(saved);
+    // Only a save that took place moves the save dialog's starting folder.
+    Preferences::Instance().BeginChange().SetSaveFolder(
+        FWFile::DirectoryPart(path, FWFile::Separator));
+  };
   // The list on disk is now the view: the window shows what is there.
   if (overList) {
     job.then = [this, path, saved] { LoadList(path, [this, saved] { SetStatusText(saved); }); };
@@ -449,26 +466,39 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
 }
 
 std::string MainWindow::AskSavePath(const wxString& viewName) {
-  Preferences& preferences = Preferences::Instance();
-  const std::string filePath = preferences.Current().GetFilePath();
+  const ValidatorPreferences& preferences = Preferences::Instance().Current();
   const std::string listPath = GetTable()->GetModel().GetFilePath();
-  const bool csv = FWFile::Extension(filePath, FWFile::Separator) == ".csv";
-  const std::string extension =
-      FWFile::Extension(listPath, FWFile::Separator) == ".txt" ? ".txt" : ".csv";
+  // The filter, the name suggested and the extension a name typed without one
+  // gets all follow the list's: ".csv" for a ".csv" list, else ".txt".
+  const bool csv = FWFile::Extension(preferences.GetFilePath(), FWFile::Separator) == ".csv";
+  const std::string extension = csv ? ".csv" : ".txt";
   const std::string name =
       FWFile::BaseName(listPath, FWFile::Separator) + " - " + ToUtf8(viewName) + extension;
-  std::string folder = preferences.Current().GetSaveFolder();
+  std::string folder = preferences.GetSaveFolder();
   if (folder.empty()) folder = FWFile::DirectoryPart(listPath, FWFile::Separator);
   const wxString filter = csv ? _("CSV file") + "|*.csv" : _("Text file") + "|*.txt";
   wxFileDialog dialog(nullptr, wxString::Format(_("Save Address List - %s"), viewName),
                       FromUtf8(folder), FromUtf8(name), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                       wxDefaultPosition, wxDefaultSize, "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return {};
-  std::string path = ToUtf8(dialog.GetPath());
-  // A name typed without an extension gets the filter's.
-  if (FWFile::Extension(path, FWFile::Separator).empty()) path += csv ? ".csv" : ".txt";
-  preferences.BeginChange().SetSaveFolder(FWFile::DirectoryPart(path, FWFile::Separator));
-  return path;
+  while (dialog.ShowModal() == wxID_OK) {
+    std::string path = ToUtf8(dialog.GetPath());
+    if (!FWFile::Extension(path, FWFile::Separator).empty()) return path;
+    // The dialog asked about the name as typed; the file that name with its
+    // extension would replace is asked about here, and No goes back to the
+    // dialog as it does there.
+    path += extension;
+    if (FWFile::IsMissing(path) || ConfirmOverwriting(path)) return path;
+  }
+  return {};
+}
+
+bool MainWindow::ConfirmOverwriting(const std::string& path) {
+  // wxWidgets' own question, in its own catalog's translation, so that it
+  // reads as the question it asks for a name typed in full.
+  const wxString text = wxString::Format(
+      wxGetTranslation("File '%s' already exists, do you really want to overwrite it?"),
+      FromUtf8(path));
+  return ShowMessage(text, wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
 bool MainWindow::ConfirmReplacingList(const std::string& path, const wxString& viewName) {

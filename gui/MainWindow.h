@@ -57,6 +57,8 @@ class MainWindow : public wxFrame {
   // The save dialog: answers the chosen path, with the filter's extension
   // when the name had none, or empty when cancelled.
   std::string AskSavePath(const wxString& viewName);
+  // Asks whether the file at path is to be replaced.
+  bool ConfirmOverwriting(const std::string& path);
   // Checks the view's menu item and puts its tool down.
   void SelectView(int id);
   // Makes the view of the View command id current, in the grid and in the
@@ -73,6 +75,8 @@ class MainWindow : public wxFrame {
   void ShowListSummary();
   // Asks whether the list shown, at path, is to be replaced by the view.
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
+  // Tells that the preferences file was damaged and kept aside, once.
+  void TellDamagedPreferences();
   // The statistics of the list in the information dialog.
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the

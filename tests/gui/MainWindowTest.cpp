@@ -897,10 +897,11 @@ TEST(MainWindow, SaveDialogNamesTheViewAndFiltersByTheListsExtension) {
        "list - Complete.csv"},
       {"list.txt", kCommandShowBads, "Save Address List - Bad Addresses", "Text file|*.txt",
        "list - Bad Addresses.txt"},
+      // The name suggested has the filter's extension.
       {"list.CSV", kCommandShowDuplicates, "Save Address List - Duplicates", "Text file|*.txt",
-       "list - Duplicates.csv"},
+       "list - Duplicates.txt"},
       {"list.tsv", kCommandShowNeedValidate, "Save Address List - Validate Addresses",
-       "Text file|*.txt", "list - Validate Addresses.csv"},
+       "Text file|*.txt", "list - Validate Addresses.txt"},
   };
   // Before the first save, the dialog starts in the list's folder.
   guitest::PrepareProgram();
@@ -1117,6 +1118,112 @@ TEST(MainWindow, SavingAViewOverTheDataFileOfAJobListAsksFirst) {
   EXPECT_EQ(ReadBytes(folder / "numbers.txt"), "555-0001\n555-0002\n");
 }
 
+// The dialog asks before replacing the file of a name typed with its
+// extension; the extension the window adds to a name typed without one gets
+// the same question, and No goes back to the dialog.
+TEST(MainWindow, ANameTypedWithoutItsExtensionGetsTheFiltersAndTheSameQuestion) {
+  struct Case {
+    const char* what;
+    const char* listName;
+    const char* typed;
+    int answer;           // to the question, when it comes
+    const char* written;  // the file the view goes to; null when none
+    bool asked;
+  };
+  const Case cases[] = {
+      {"a new name gets .csv", "list.csv", "saved", wxID_YES, "saved.csv", false},
+      {"a new name gets .txt", "list.tsv", "saved", wxID_YES, "saved.txt", false},
+      {"No keeps the file and goes back", "list.csv", "keep", wxID_NO, nullptr, true},
+      {"Yes replaces it", "list.csv", "keep", wxID_YES, "keep.csv", true},
+      // GTK's dialog asks about a name typed in full itself.
+      {"a name typed in full", "list.csv", "keep.csv", wxID_YES, "keep.csv", false},
+      {"a file of the other extension is no concern", "list.txt", "keep", wxID_YES, "keep.txt",
+       false},
+  };
+  const std::string older = "an older view\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / c.listName;
+    WriteBytes(list, kFiveNumbers);
+    WriteBytes(folder / "keep.csv", older);
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), kCommandShowDuplicates);
+
+    guitest::DialogSeen box;
+    guitest::DialogSeen again;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::FileDialogAnswer(folder / c.typed),
+                  guitest::MessageBoxAnswer(c.answer, &box).Optional(),
+                  guitest::FileDialogAnswer("", wxID_CANCEL, &again).Optional());
+    EXPECT_EQ(box.count, c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_EQ(box.message.utf8_string(), "File '" + (folder / "keep.csv") +
+                                               "' already exists, do you really want to "
+                                               "overwrite it?");
+      EXPECT_EQ(box.title, "Tarnwick");
+      EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxYES_NO | wxICON_QUESTION);
+      EXPECT_EQ(box.parent, window.get());
+    }
+    EXPECT_EQ(again.count, c.answer == wxID_NO ? 1 : 0);
+    std::vector<std::string> entries = {c.listName, "keep.csv"};
+    if (c.written != nullptr && std::string(c.written) != "keep.csv") {
+      entries.push_back(c.written);
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(FolderEntries(folder.Path()), entries);
+    const std::string view = "+49 30 2222222,DUPLICATE,,,,,";
+    EXPECT_EQ(ReadBytes(folder / "keep.csv"),
+              c.written != nullptr && std::string(c.written) == "keep.csv" ? view : older);
+    if (c.written != nullptr) {
+      EXPECT_EQ(ReadBytes(folder / c.written), view);
+    }
+  }
+}
+
+// The save dialog starts where the last save went; a save that did not take
+// place moves it nowhere.
+TEST(MainWindow, OnlyASaveThatTookPlaceMovesTheSaveFolder) {
+  struct Case {
+    const char* what;
+    bool overList;    // else a file in a folder of its own
+    int dialog;       // the save dialog's answer
+    int box;          // the answer to the box that comes, if one does
+    bool folderGoes;  // the target's folder goes while the dialog is open
+    bool moves;
+  };
+  const Case cases[] = {
+      {"saved", false, wxID_OK, wxID_OK, false, true},
+      {"No to replacing the list shown", true, wxID_OK, wxID_NO, false, false},
+      {"the save failed", false, wxID_OK, wxID_OK, true, false},
+      {"the dialog cancelled", false, wxID_CANCEL, wxID_OK, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.txt";
+    WriteBytes(list, kFiveNumbers);
+    const std::string start = folder / "start/";
+    const std::string other = folder / "other/";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(other);
+    Window window;
+    CheckList(window.get(), list);
+    Preferences::Instance().BeginChange().SetSaveFolder(start);
+
+    const std::string target = c.overList ? list : other + "saved.txt";
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::FileDialogAnswer(target, c.dialog, nullptr,
+                                            [&] {
+                                              if (c.folderGoes) std::filesystem::remove(other);
+                                            }),
+                  guitest::MessageBoxAnswer(c.box).Optional());
+    EXPECT_EQ(std::string(Preferences::Instance().Current().GetSaveFolder()),
+              c.moves ? other : start);
+  }
+}
+
 // ---- Go To List Upload ----
 
 TEST(MainWindow, GoToListUploadOpensTheUploadPageInTheBrowser) {
@@ -1289,6 +1396,57 @@ TEST(wxGUIApplication, ErrorsOfCommandsEndTheEventLoopOrLetItGoOnAsTheUserChoose
     EXPECT_EQ(standardBox.style & buttonsAndIcon, wxOK | wxICON_ERROR);
   }
   guitest::CloseWindow(window);
+}
+
+// ---- Damaged settings ----
+
+// Whether the running test ran again alone in a fresh process of this
+// program, which it does once this process has loaded the preferences (it
+// registers their class first): the test's outcome is the child's.
+bool RanAloneInAFreshProcess() {
+  if (FWTypedClass<ValidatorPreferences>::Instance() == nullptr) return false;
+  const guitest::ProgramResult child =
+      guitest::RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                           "--gtest_filter=" + CurrentTestName()},
+                          guitest::Environment({}));
+  EXPECT_EQ(child.status, 0) << child.out << child.err;
+  EXPECT_NE(child.out.find("[  PASSED  ] 1 test."), std::string::npos) << child.out;
+  return true;
+}
+
+TEST(MainWindow, ADamagedSettingsFileIsKeptAsideAndToldOnce) {
+  if (RanAloneInAFreshProcess()) return;
+  // The guard against unexpected dialogs goes first: the hook of
+  // wxTEST_DIALOG, registered after it, is asked first.
+  guitest::GuardDialogs();
+  guitest::PrepareProgram();
+  const std::string file = PreferencesFilePath();
+  const std::string damaged("\x00\xff garbage\n", 11);
+  WriteBytes(file, damaged);
+
+  guitest::DialogSeen box;
+  wxWindow* shown = nullptr;
+  wxTEST_DIALOG(
+      {
+        Window window;
+        shown = window.get();
+        guitest::ProcessPending();
+        // Another window opened later is told nothing.
+        Window second;
+        guitest::ProcessPending();
+      },
+      guitest::MessageBoxAnswer(wxID_OK, &box));
+  EXPECT_EQ(box.count, 1);
+  EXPECT_EQ(box.message.utf8_string(),
+            "The settings file " + file +
+                " could not be read:\n"
+                "load operation failed (parse operation failed (version not supported))\n\n"
+                "It has been kept as " +
+                file + ".damaged; the default settings are used instead.");
+  EXPECT_EQ(box.title, "Tarnwick");
+  EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
+  EXPECT_EQ(box.parent, shown);
+  EXPECT_EQ(ReadBytes(file + ".damaged"), damaged);
 }
 
 // ---- The program itself ----

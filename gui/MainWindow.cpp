@@ -410,9 +410,10 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
   }
   // The dialog disables this window until the check has ended, so no command
   // changes the list while the worker reads it.
-  new OfflineCheckDialog(this, GetTable()->GetModel(), [this](ValidatorOfflineCheckedList results) {
-    ShowOfflineResults(std::move(results));
-  });
+  new OfflineCheckDialog(this, GetTable()->GetModel(),
+                         [this](ValidatorOfflineCheckedList results) {
+                           ShowOfflineResults(std::move(results));
+                         });
 }
 
 void MainWindow::OnUpdateCheckOffline(wxUpdateUIEvent& event) {

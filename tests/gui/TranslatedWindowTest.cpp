@@ -78,9 +78,17 @@ struct Expected {
   std::string saveTitle;                // the title of the save dialog of the All view
   std::string loadFailed;               // how the box begins when a list cannot be read
   std::string stockYes;                 // wxWidgets' own label of a Yes button
+  // wxWidgets' own question before a file is replaced, %s the path
+  std::string overwriteQuestion;
 };
 
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
+
+// text with its "%s" replaced by path.
+std::string Filled(const std::string& text, const std::string& path) {
+  const size_t at = text.find("%s");
+  return text.substr(0, at) + path + text.substr(at + 2);
+}
 
 // The key that selects a menu or an item: the letter after the "&" of its
 // label, in lower case ("&&" is an ampersand); 0 for none.
@@ -189,9 +197,16 @@ void LoadCheckAndSave(const std::string& list, const std::string& saved, const E
     EXPECT_EQ(Utf8(grid->GetCellValue(1196, 0)), expected->duplicate);
     EXPECT_EQ(Utf8(grid->GetCellValue(1198, 0)), expected->invalid);
     EXPECT_EQ(summary, expected->summary);
-    const size_t path = expected->saved.find("%s");
-    EXPECT_EQ(Utf8(window->GetStatusBar()->GetStatusText()),
-              expected->saved.substr(0, path) + saved + expected->saved.substr(path + 2));
+    EXPECT_EQ(Utf8(window->GetStatusBar()->GetStatusText()), Filled(expected->saved, saved));
+
+    // The saved file's name typed without its extension: the question
+    // wxWidgets asks, in its own catalog's words.
+    guitest::DialogSeen question;
+    wxTEST_DIALOG(guitest::Command(window, kCommandSaveList),
+                  guitest::FileDialogAnswer(saved.substr(0, saved.rfind('.'))),
+                  guitest::MessageBoxAnswer(wxID_NO, &question),
+                  guitest::FileDialogAnswer("", wxID_CANCEL));
+    EXPECT_EQ(Utf8(question.message), Filled(expected->overwriteQuestion, saved));
 
     guitest::DialogSeen box;
     wxTEST_DIALOG(
@@ -289,7 +304,8 @@ Expected German(const std::string& separator) {
           "0 von " + grouped("1", "199") + " Nummern werden geprüft...",
           "Telefonnummernliste speichern – Vollständig",
           "Die Liste konnte nicht geladen werden:\n",
-          "&Ja"};
+          "&Ja",
+          "Datei „%s“ existiert bereits, möchten Sie diese wirklich überschreiben?"};
 }
 
 TEST(TranslatedWindow, GermanWhenLanguageNamesIt) {
@@ -325,7 +341,8 @@ TEST(TranslatedWindow, FrenchWithTheFiguresOfAFrenchLocale) {
                "Vérification de 0 sur 1" + space + "199 numéros...",
                "Enregistrer la liste de numéros de téléphone – Complète",
                "La liste n'a pas pu être chargée\u00a0:\n",
-               "&Oui"});
+               "&Oui",
+               "Le fichier «\u00a0%s\u00a0» existe déjà, faut-il vraiment l'écraser\u00a0?"});
 }
 
 // A language without a catalog: English, wxWidgets' own texts included.
@@ -347,7 +364,8 @@ TEST(TranslatedWindow, EnglishForOtherLanguages) {
        "Checking 0 of 1,199 numbers...",
        "Save Address List - Complete",
        "The list could not be loaded:\n",
-       "&Yes"});
+       "&Yes",
+       "File '%s' already exists, do you really want to overwrite it?"});
 }
 
 }  // namespace

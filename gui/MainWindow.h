@@ -55,9 +55,11 @@ class MainWindow : public wxFrame {
   // Keeps a loaded list's path as FilePath and first of the recent lists.
   void RememberList(const std::string& path);
   // The save dialog: answers the chosen path, with the filter's extension
-  // when the name had none, or empty when cancelled.
+  // when the name had none, or empty when cancelled. When that extension
+  // makes it the name of a file, the user is asked first, and No shows the
+  // dialog again.
   std::string AskSavePath(const wxString& viewName);
-  // Asks whether the file at path is to be replaced.
+  // Asks whether the file at path is to be replaced, in wxWidgets' words.
   bool ConfirmOverwriting(const std::string& path);
   // Checks the view's menu item and puts its tool down.
   void SelectView(int id);

@@ -113,8 +113,10 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText&
   const size_t lines = list.LineCount();
   const size_t first = header && lines > 0 ? 1 : 0;
   const size_t count = lines - first;
-  if (count >= UINT32_MAX) {
-    FW_THROW(FWESizeExceeded, Format("%zu data lines", count));
+  const size_t most = std::min(mostRecords, kMostRecords);
+  if (count > most) {
+    FW_THROW(FWESizeExceeded,
+             Format("%zu data lines, more than the %zu a list may have", count, most));
   }
   // Every record is made first, so that threads can fill their own; existing
   // records are reused. Fresh memory is readied on all threads first.

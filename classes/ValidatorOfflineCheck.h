@@ -18,6 +18,14 @@
 // loaded when it is first needed; without it the check cannot give its
 // texts, so a program asks UnavailableReason before it checks.
 //
+// Each job has a source file of its own: the check of a number and of a
+// list in ValidatorOfflineCheck.cpp; the library's check, the texts and the
+// geocoder module in ValidatorOfflineLibrary; the results in
+// ValidatorOfflineResults; the blocks a list is checked in in
+// ValidatorOfflineBlocks; the numbers written several ways in
+// ValidatorSameNumbers; the results of the repeats in ValidatorRepeatsFilling
+// and ValidatorRepeatedResults.
+//
 // Thread rules: every function but SetGeocoderModulePath may be called from
 // any number of threads at once. The library's number utility is a
 // thread-safe singleton; the location texts come from one geocoder behind a

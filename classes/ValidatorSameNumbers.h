@@ -9,6 +9,7 @@
 // one thread (RoomOf, Filled); the rest only once it is filled, on one
 // thread.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -115,6 +115,10 @@ class ValidatorListLayout {
   // Threads that read a list's lines (0: the machine's cores); the result is
   // the same for any number.
   size_t threads = 0;
+  // The most data lines a list may have, at most kMostRecords: the records
+  // are counted with 32-bit indexes, and 2^32 - 1 means none.
+  static constexpr size_t kMostRecords = UINT32_MAX - 1;
+  size_t mostRecords = kMostRecords;
 
   // Works out the layout of the list file at path (UTF-8). An unreadable file
   // is analysed as an empty one.
@@ -124,8 +128,7 @@ class ValidatorListLayout {
   // file order, marking every repeat of an earlier entry DUPLICATE; updates
   // byteCount, charCount and lineCount. Existing records are reused. Answers
   // the records that are no repeat, the first of each entry. Raises
-  // FWESizeExceeded for a list of 2^32 - 1 data lines or more, which a record
-  // index cannot count.
+  // FWESizeExceeded for a list of more data lines than mostRecords.
   ValidatorRecordSet ReadNumbers(const std::string& path, Records& records);
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"
@@ -154,7 +157,8 @@ class ValidatorListLayout {
   // The same operations on a list already read, so that loading a list reads
   // the file once: AnalyzeBytes analyses the bytes of a list file and answers
   // its text, which ReadNumbersFrom and ViewTextFrom take instead of reading
-  // the file again. ViewTextFrom uses this layout as it is.
+  // the file again. ViewTextFrom uses this layout as it is, and sets its
+  // counts from the list.
   ValidatorListText AnalyzeBytes(std::string bytes);
   // AnalyzeBytes in two steps: DecodeBytes detects the line break and
   // decodes the text (setting byteCount and lineCount), which is enough to
@@ -169,10 +173,12 @@ class ValidatorListLayout {
   // view is built on several threads while its first pieces are being
   // written, and saved without ever being whole in memory. Nothing is
   // written when the list no longer matches the records; write answering
-  // false stops the writing.
+  // false stops the writing. Unlike ViewTextFrom it leaves the counts of
+  // this layout as they are: it only reads the layout and the list, so
+  // that views of one list can be written on several threads at once.
   void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
-                         const std::function<bool(std::string_view piece)>& write);
+                         const std::function<bool(std::string_view piece)>& write) const;
 
   // The whole file, or the empty text when it cannot be read. The file is
   // read into buffer, whose memory is used again when it has room.

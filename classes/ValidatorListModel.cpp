@@ -23,7 +23,10 @@ const char* const kColumnLabels[ValidatorListModel::kCheckedColumnCount] = {
 
 }  // namespace
 
-ValidatorListModel::ValidatorListModel() { LoadCountryTable(); }
+ValidatorListModel::ValidatorListModel(size_t mostRecords)
+    : mostRecords(std::min(mostRecords, kMostRecords)) {
+  LoadCountryTable();
+}
 
 bool ValidatorListModel::Load(const std::string& path, FWNotification& error) {
   return Load(path, error, {}) == LoadResult::Loaded;
@@ -54,7 +57,7 @@ void ValidatorListModel::LoadApart(const std::string& path, std::optional<std::s
                                    std::string bytes) {
   // Built apart, the list takes the place of the one shown only when it is
   // complete; the one it replaces goes with the other model.
-  ValidatorListModel loaded;
+  ValidatorListModel loaded(mostRecords);
   loaded.LoadList(path, std::move(held), std::move(bytes));
   Swap(loaded);
 }
@@ -71,6 +74,7 @@ void ValidatorListModel::LoadList(const std::string& path, std::optional<std::st
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
   loaded->analysed = true;
+  loaded->layout.mostRecords = mostRecords;
   firstRecords = loaded->layout.ReadNumbersFrom(loaded->list, records);
 
   filePath = path;

@@ -57,14 +57,19 @@ class ValidatorListModel {
   // (TakeView).
   class PreparedView;
 
+  // The most records a list may have: the grid counts its rows, and this
+  // model its rows and cells, in 32-bit signed integers.
+  static constexpr size_t kMostRecords = INT32_MAX;
+
+  // A model of lists of at most mostRecords records (at most kMostRecords).
   // Loads the country table on first construction.
-  ValidatorListModel();
+  explicit ValidatorListModel(size_t mostRecords = kMostRecords);
 
   // Loads and checks the list file at path (UTF-8) and shows all records.
   // False, with the path and the system's reason in error, when the file
   // cannot be read (missing, a folder, no permission); an empty file is an
-  // empty list. Raises FWESizeExceeded for more lines than a record index
-  // counts. Either way the model stays as it was.
+  // empty list. Raises FWESizeExceeded for more data lines than the model's
+  // most records. Either way the model stays as it was.
   bool Load(const std::string& path, FWNotification& error);
   // Load, reporting to progress. Cancelled when progress answered false,
   // Failed with error when the file cannot be read; only Loaded changes the
@@ -129,6 +134,8 @@ class ValidatorListModel {
   // whole in memory; write answering false stops the writing. Nothing is
   // written, and the answer is false, when no list is loaded or the list
   // file no longer matches the records: such a view is no list to save.
+  // Once ViewMatchesFile was asked for the current view, this only reads
+  // the model, and may run on another thread while the model is only read.
   bool WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
   // The part of that text for some rows of the current view (0-based,
   // ascending): the header line when the list has one, then the lines of
@@ -159,6 +166,7 @@ class ValidatorListModel {
   // the check did not find valid. Out-of-range rows and columns answer the
   // empty text.
   int32_t GetNumberRows() const { return static_cast<int32_t>(viewRows.size()); }
+  static_assert(kMostRecords <= INT32_MAX);
   int32_t GetNumberCols() const {
     return offlineResults.empty() ? kColumnCount : kCheckedColumnCount;
   }
@@ -215,6 +223,7 @@ class ValidatorListModel {
   // The offline check's texts of the record at index, which it found valid.
   const ValidatorOfflineTexts& OfflineTextsOf(size_t index) const;
 
+  size_t mostRecords;
   std::vector<ValidatorPhoneNumber> records;
   // The records that are the first of their entry, no repeat.
   ValidatorRecordSet firstRecords;

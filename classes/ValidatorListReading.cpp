@@ -11,6 +11,7 @@
 #include "ValidatorCountries.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorParallel.h"
+#include "ValidatorProbeTable.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -22,25 +23,18 @@ using FWStringUtils::Format;
 // so that a repeat is found without looking at the earlier record again.
 class EntrySet {
  public:
-  explicit EntrySet(size_t records) {
-    size_t capacity = 16;
-    while (capacity < records * 2) capacity *= 2;
-    slots.assign(capacity, Slot{});
-  }
+  // At most half full.
+  explicit EntrySet(size_t records) : slots(records * 2, Slot{}) {}
 
   // Adds the key; false when it is there already.
   bool Insert(const ValidatorPhoneNumber::Key& key) {
     uint64_t hash = 0;
     std::memcpy(&hash, key.data(), sizeof hash);
-    const size_t mask = slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      Slot& entry = slots[slot];
-      if (!entry.used) {
-        entry = Slot{key, true};
-        return true;
-      }
-      if (entry.key == key) return false;
-    }
+    Slot& entry =
+        slots[slots.Find(hash, [&key](const Slot& slot) { return !slot.used || slot.key == key; })];
+    if (entry.used) return false;
+    entry = Slot{key, true};
+    return true;
   }
 
  private:
@@ -48,7 +42,7 @@ class EntrySet {
     ValidatorPhoneNumber::Key key{};
     bool used = false;
   };
-  std::vector<Slot> slots;
+  ValidatorProbeTable<Slot> slots;
 };
 
 // Records with the same key fall into the same partition, chosen by key bytes
@@ -113,8 +107,10 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText&
   const size_t lines = list.LineCount();
   const size_t first = header && lines > 0 ? 1 : 0;
   const size_t count = lines - first;
-  if (count >= UINT32_MAX) {
-    FW_THROW(FWESizeExceeded, Format("%zu data lines", count));
+  const size_t most = std::min(mostRecords, kMostRecords);
+  if (count > most) {
+    FW_THROW(FWESizeExceeded,
+             Format("%zu data lines, more than the %zu a list may have", count, most));
   }
   // Every record is made first, so that threads can fill their own; existing
   // records are reused. Fresh memory is readied on all threads first.

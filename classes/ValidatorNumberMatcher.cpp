@@ -9,13 +9,7 @@
 #include <string>
 
 #include "ValidatorDigitPattern.h"
-
-// The serialized metadata the library is built with; the library declares
-// these in a header it does not install.
-namespace i18n::phonenumbers {
-int metadata_size();
-const void* metadata_get();
-}  // namespace i18n::phonenumbers
+#include "ValidatorLibraryMetadata.h"
 
 using i18n::phonenumbers::PhoneMetadata;
 using i18n::phonenumbers::PhoneMetadataCollection;
@@ -531,8 +525,8 @@ class ValidatorNumberMatcher::Reading {
 ValidatorNumberMatcher::ValidatorNumberMatcher()
     : regions(26 * 26, nullptr), byCallingCode(kCallingCodes) {
   PhoneMetadataCollection collection;
-  if (!collection.ParseFromArray(i18n::phonenumbers::metadata_get(),
-                                 i18n::phonenumbers::metadata_size())) {
+  const std::string_view metadata = ValidatorLibraryMetadata();
+  if (!collection.ParseFromArray(metadata.data(), static_cast<int>(metadata.size()))) {
     return;
   }
   // As the library builds its maps: the first entry of a region code or of

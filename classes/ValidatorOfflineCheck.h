@@ -18,6 +18,14 @@
 // loaded when it is first needed; without it the check cannot give its
 // texts, so a program asks UnavailableReason before it checks.
 //
+// Each job has a source file of its own: the check of a number and of a
+// list in ValidatorOfflineCheck.cpp; the library's check, the texts and the
+// geocoder module in ValidatorOfflineLibrary; the results in
+// ValidatorOfflineResults; the blocks a list is checked in in
+// ValidatorOfflineBlocks; the numbers written several ways in
+// ValidatorSameNumbers; the results of the repeats in ValidatorRepeatsFilling
+// and ValidatorRepeatedResults.
+//
 // Thread rules: every function but SetGeocoderModulePath may be called from
 // any number of threads at once. The library's number utility is a
 // thread-safe singleton; the location texts come from one geocoder behind a
@@ -34,39 +42,9 @@
 #include <utility>
 #include <vector>
 
+#include "ValidatorOfflineResults.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorRecordSet.h"
-
-// The outcome of the offline check of one number; a value of four bytes.
-struct ValidatorOfflineResult {
-  enum class State : uint8_t { NotChecked = 0, Invalid = 1, Valid = 2 };
-  // The library's line types, in its order.
-  enum class LineType : uint8_t {
-    FixedLine,
-    Mobile,
-    FixedLineOrMobile,
-    TollFree,
-    PremiumRate,
-    SharedCost,
-    Voip,
-    PersonalNumber,
-    Pager,
-    Uan,
-    Voicemail,
-    Unknown,
-  };
-
-  State state = State::NotChecked;
-  // The rest is set for valid numbers only.
-  LineType lineType = LineType::Unknown;
-  // The ISO 3166 alpha-2 code of the number's region; both bytes 0 for a
-  // number of a non-geographical service such as international freephone.
-  std::array<char, 2> region{};
-
-  bool IsChecked() const { return state != State::NotChecked; }
-  bool IsValid() const { return state == State::Valid; }
-  bool operator==(const ValidatorOfflineResult&) const = default;
-};
 
 // The result texts of a valid number; all empty for any other.
 struct ValidatorOfflineTexts {
@@ -77,49 +55,6 @@ struct ValidatorOfflineTexts {
   std::string location;             // in English, such as "Berlin"; may be empty
 
   bool operator==(const ValidatorOfflineTexts&) const = default;
-};
-
-class ValidatorRepeatedResults;
-
-// The results of the offline check of a list's records (CheckRecords), one
-// per record. A record that repeats the entry of an earlier one shares that
-// record's result, which is kept once: a big list of repeats costs about as
-// much as its distinct entries, and the memory of records without a result
-// of their own is never touched.
-//
-// Thread rules: the const functions may be called from any number of
-// threads at once, Set from several threads for different records.
-class ValidatorOfflineResults {
- public:
-  // No results: the records are not checked.
-  ValidatorOfflineResults();
-  // The results of a list of count records, none set yet.
-  explicit ValidatorOfflineResults(size_t count);
-  ValidatorOfflineResults(ValidatorOfflineResults&& other) noexcept;
-  ValidatorOfflineResults& operator=(ValidatorOfflineResults&& other) noexcept;
-  ~ValidatorOfflineResults();
-
-  // The number of records checked.
-  size_t size() const { return count; }
-  bool empty() const { return count == 0; }
-
-  // The result of the record at index, the first record of its entry.
-  void Set(size_t index, const ValidatorOfflineResult& result) { own[index] = result; }
-  // The results of the entries that repeat, for the records not Set.
-  void SetRepeats(std::unique_ptr<const ValidatorRepeatedResults> repeated);
-
-  // The result of the record at index of records, the records checked
-  // (unchanged but for their status); NotChecked for an index past them.
-  ValidatorOfflineResult Of(const std::vector<ValidatorPhoneNumber>& records, size_t index) const;
-
- private:
-  struct Free {
-    void operator()(ValidatorOfflineResult* results) const;
-  };
-  size_t count = 0;
-  // The results Set, in record order; all others are zero: NotChecked.
-  std::unique_ptr<ValidatorOfflineResult[], Free> own;
-  std::unique_ptr<const ValidatorRepeatedResults> repeats;
 };
 
 // The offline check of a list's records (ValidatorOfflineCheck::CheckRecords).

@@ -1,7 +1,5 @@
 #include "ValidatorRepeatedResults.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -14,10 +12,9 @@ constexpr uint32_t kFirstResult = 3;
 
 }  // namespace
 
-ValidatorRepeatedResults::ValidatorRepeatedResults(size_t entries) {
-  // The table at most two thirds full.
-  slots.resize(std::bit_ceil(std::max<size_t>(16, entries + entries / 2)), kFree);
-}
+// The table at most two thirds full.
+ValidatorRepeatedResults::ValidatorRepeatedResults(size_t entries)
+    : slots(entries + entries / 2, kFree) {}
 
 void ValidatorRepeatedResults::Put(const ValidatorPhoneNumber& first,
                                    const ValidatorOfflineResult& result) {
@@ -74,9 +71,9 @@ uint32_t ValidatorRepeatedResults::ContentOf(const ValidatorOfflineResult& resul
 // The hash's slot: the first on its way with its tag, else the free slot
 // where the way ends.
 size_t ValidatorRepeatedResults::SlotOf(uint64_t hash) const {
-  for (size_t i = HomeOf(hash);; i = (i + 1) & (slots.size() - 1)) {
-    if (Content(slots[i]) == kFree || slots[i] >> 16 == Tag(hash)) return i;
-  }
+  return slots.Find(hash, [tag = Tag(hash)](uint32_t slot) {
+    return Content(slot) == kFree || slot >> 16 == tag;
+  });
 }
 
 // The hash's slot; nothing when it has none.

@@ -26,8 +26,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ValidatorOfflineCheck.h"
+#include "ValidatorOfflineResults.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorProbeTable.h"
 
 class ValidatorRepeatedResults {
  public:
@@ -51,11 +52,10 @@ class ValidatorRepeatedResults {
   static uint32_t Packed(uint64_t hash, uint32_t content) { return Tag(hash) << 16 | content; }
 
   uint32_t ContentOf(const ValidatorOfflineResult& result);
-  size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash) & (slots.size() - 1); }
   size_t SlotOf(uint64_t hash) const;
   std::optional<size_t> IndexOf(uint64_t hash) const;
 
-  std::vector<uint32_t> slots;
+  ValidatorProbeTable<uint32_t> slots;
   std::vector<ValidatorOfflineResult> results;
   std::unordered_map<uint32_t, uint32_t> indexes;  // of the results, by their bytes
 };

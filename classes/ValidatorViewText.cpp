@@ -86,6 +86,9 @@ std::string ValidatorListLayout::ViewText(const Records& records, const std::vec
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
                                               const std::vector<uint32_t>& rows,
                                               const ValidatorOfflineResults& offline) {
+  byteCount = list.byteCount;
+  charCount = list.CharCount();
+  lineCount = static_cast<int64_t>(list.LineCount());
   std::string text;
   WriteViewTextFrom(list, records, rows, offline, [&text](std::string_view piece) {
     text.append(piece);
@@ -97,10 +100,7 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
     const ValidatorOfflineResults& offline,
-    const std::function<bool(std::string_view piece)>& write) {
-  byteCount = list.byteCount;
-  charCount = list.CharCount();
-  lineCount = static_cast<int64_t>(list.LineCount());
+    const std::function<bool(std::string_view piece)>& write) const {
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return;
 

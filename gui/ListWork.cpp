@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <utility>
@@ -57,17 +58,19 @@ int32_t ListWorkThread::Execute() {
   const ValidatorListModel::Progress progress = [this](uint64_t read, uint64_t size) {
     bytesRead = read;
     byteCount = size;
-    if (!cancelled.load()) return true;
-    stopped = true;
-    return false;
+    return !cancelled.load();
   };
   bool done = false;
   try {
     done = work(progress);
   } catch (...) {
+    workReturned = true;
     work = nullptr;  // what the work built so far goes on this thread
     throw;
   }
+  // Not at the progress report that saw Cancel: the work's own threads may
+  // read the list until it returns.
+  workReturned = true;
   if (done) {
     {
       std::lock_guard<std::mutex> guard(lock);
@@ -106,20 +109,48 @@ ListWork::~ListWork() {
 
 bool ListWork::EndingWorkStopped() const {
   return std::all_of(ending.begin(), ending.end(), [](const std::unique_ptr<Runner>& runner) {
-    return runner->thread.HasStopped();
+    return !runner->readsList || runner->thread.HasStopped();
   });
 }
 
 void ListWork::Start(ListJob next) {
-  waiting.push_back(std::move(next));
-  if (running == nullptr) StartNext();
+  waiting.emplace_back(std::move(next));
+  StartNext();
+}
+
+void ListWork::StartOutside(std::function<void(Done done)> start) {
+  waiting.emplace_back(std::move(start));
+  StartNext();
 }
 
 void ListWork::StartNext() {
-  if (running != nullptr || waiting.empty()) return;
-  job = std::move(waiting.front());
-  waiting.pop_front();
-  running = std::make_unique<Runner>(std::move(job.work));
+  // A cancelled job's work may still read the list: what waits starts once
+  // it has stopped (Check looks again).
+  while (running == nullptr && !outsideRunning && !waiting.empty() && EndingWorkStopped()) {
+    Turn next = std::move(waiting.front());
+    waiting.pop_front();
+    if (auto* start = std::get_if<std::function<void(Done done)>>(&next)) {
+      StartOutsideNow(*start);
+    } else {
+      StartJob(std::get<ListJob>(std::move(next)));
+    }
+  }
+}
+
+void ListWork::StartOutsideNow(const std::function<void(Done done)>& start) {
+  outsideRunning = true;
+  const uint64_t turn = ++outsideTurns;
+  start([self = wxWeakRef<ListWork>(this), turn] {
+    if (!self || !self->outsideRunning || self->outsideTurns != turn) return;
+    self->outsideRunning = false;
+    self->StartNext();
+  });
+}
+
+void ListWork::StartJob(ListJob next) {
+  job = std::move(next);
+  if (job.begin) job.begin();
+  running = std::make_unique<Runner>(std::move(job.work), job.readsList);
   running->forwarder.target = this;
   Subscribe(&running->thread, &running->forwarder);
   // No command may change the list while the work reads it.
@@ -145,6 +176,7 @@ void ListWork::Check() {
   // their results replaced, go once they have ended.
   std::erase_if(ending,
                 [](const std::unique_ptr<Runner>& runner) { return runner->thread.IsFinished(); });
+  StartNext();
   if (running != nullptr) {
     ListWorkThread& thread = running->thread;
     if (thread.HasWorked()) {
@@ -183,8 +215,9 @@ void ListWork::Finish(const std::function<void(ListJob& job)>& report) {
   job = ListJob();
   // The runner is kept until its thread has ended.
   if (running != nullptr) ending.push_back(std::move(running));
-  // The report may run an event loop of its own (a dialog), in which a job
-  // started meanwhile waits for it.
+  // A job started by the report (the load after a save over the list), or
+  // in an event loop the report runs (a dialog), starts there and then, in
+  // turn after those that waited, not once the report has returned.
   report(ended);
   StartNext();
 }
@@ -272,6 +305,7 @@ ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListMod
   ListJob job;
   job.title = _("Check List");
   job.text = wxString::Format(_("Reading %s..."), FromUtf8(FileName(path)));
+  job.readsList = false;
   job.work = [loaded, path](const ValidatorListModel::Progress& progress) {
     FWNotification error;
     switch (loaded->Load(path, error, progress)) {
@@ -304,10 +338,11 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
 }
 
 ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
-  // Working out the layout of the view's text changes the model: done here,
-  // on the GUI thread, writing the view on the job's thread only reads it.
-  model.ViewMatchesFile();
   ListJob job;
+  // Working out the layout of the view's text changes the model: done on
+  // the GUI thread when the save starts, for the view shown then; writing
+  // the view on the job's thread only reads it.
+  job.begin = [&model] { model.ViewMatchesFile(); };
   job.title = _("Save View As List");
   job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));
   // A view whose list changed on disk is no list: the file keeps what it had.

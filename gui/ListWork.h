@@ -7,7 +7,10 @@
 // Cancel (the button, Escape, closing the dialog) hands the window back at
 // once with everything as it was: the job's result, which it builds apart
 // from what the window shows, is dropped, and its thread stops at its next
-// progress report and ends in the background.
+// progress report and ends in the background. Until the work of a
+// cancelled view change or save has stopped it may still read the list, so
+// nothing that changes the list happens meanwhile: the next job, and work on
+// the list outside ListWork (the offline check), wait for it.
 //
 // A completed job's result is taken over on the GUI thread; what it replaced
 // (a whole list, a view) is released afterwards on the job's thread, since
@@ -30,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "FWThread.h"
@@ -45,10 +49,17 @@ struct ListJob {
   // On the job's thread: does the work, reporting to progress, and answers
   // true once done, false when progress answered false. Throws on failure.
   Work work;
+  // Whether work reads the window's list (a load builds a list of its own):
+  // after a Cancel, nothing changes the list until such work has stopped.
+  bool readsList = true;
   // On the GUI thread, once work is done: makes its result current. What
   // the result replaced is released when it returns, so it holds nothing of
   // the result's and shows no dialog.
   std::function<void()> completed;
+  // On the GUI thread when the job's turn has come, before work starts: what
+  // has to change the model so that work only reads it. Nothing else reads
+  // the model then.
+  std::function<void()> begin;
   // On the GUI thread after completed, once the window is handed back: what
   // follows the job, such as a dialog.
   std::function<void()> then;
@@ -73,9 +84,10 @@ class ListWorkThread : public FWThread {
   void Cancel();
   // Whether the work is done and its result waits to be taken.
   bool HasWorked() const;
-  // Whether the work has stopped: it saw Cancel, or it is done (the body may
-  // still be freeing what it built or what its result replaced).
-  bool HasStopped() const { return stopped.load() || HasWorked() || IsFinished(); }
+  // Whether the work has returned, done, cancelled or failed, and so reads
+  // nothing any more (the body may still be freeing what it built or what
+  // its result replaced).
+  bool HasStopped() const { return workReturned.load() || IsFinished(); }
   // The GUI thread took the result: the body releases the work, with what
   // the result replaced, and ends.
   void ResultTaken();
@@ -93,7 +105,7 @@ class ListWorkThread : public FWThread {
   std::atomic<uint64_t> bytesRead{0};
   std::atomic<uint64_t> byteCount{0};
   std::atomic<bool> cancelled{false};
-  std::atomic<bool> stopped{false};  // a progress report saw Cancel
+  std::atomic<bool> workReturned{false};
   mutable std::mutex lock;
   std::condition_variable released;  // the result was taken or the job cancelled
   bool worked = false;               // guarded by lock, as is resultTaken
@@ -113,9 +125,18 @@ class ListWork : public wxEvtHandler {
   ListWork(const ListWork&) = delete;
   ListWork& operator=(const ListWork&) = delete;
 
-  // Runs job, or after the jobs started before it.
+  // Runs job once the jobs and the outside work started before it have
+  // ended and the work of cancelled jobs has stopped.
   void Start(ListJob job);
-  // Whether a job runs or waits to run.
+  // Called once work on the list outside ListWork is done with the list.
+  using Done = std::function<void()>;
+  // Work on the list that runs outside ListWork, with its own thread and
+  // dialog (the offline check), in turn with the jobs: start runs on the GUI
+  // thread when a job started now would, and no job starts until the work
+  // calls done. done does nothing once ListWork is gone.
+  void StartOutside(std::function<void(Done done)> start);
+  // Whether a job runs, or a job or outside work waits to run. Outside work
+  // that runs is no job of ListWork's.
   bool IsBusy() const { return running != nullptr || !waiting.empty(); }
   // Cancels the running job as the dialog's Cancel does.
   void Cancel();
@@ -124,19 +145,27 @@ class ListWork : public wxEvtHandler {
   // Whether threads of cancelled or completed jobs are still ending, freeing
   // what their work built or what its result replaced.
   bool HasEndingThreads() const { return !ending.empty(); }
-  // Whether the work of the ending threads has stopped.
+  // Whether the ending threads' work that reads the list has stopped.
   bool EndingWorkStopped() const;
 
  private:
   // A job's thread with the forwarder of its notifications.
   struct Runner {
-    explicit Runner(ListJob::Work work) : thread(std::move(work)) {}
+    Runner(ListJob::Work work, bool readsList) : thread(std::move(work)), readsList(readsList) {}
     ListWorkThread thread;
+    bool readsList;
     // Declared after the thread: unlinked before the thread is stopped.
     wxFWNotificationForwarder forwarder;
   };
 
+  // What waits to run: a job, or the start of outside work.
+  using Turn = std::variant<ListJob, std::function<void(Done done)>>;
+
+  // Starts what waits, in turn, while nothing runs and no cancelled work
+  // still reads the list.
   void StartNext();
+  void StartJob(ListJob next);
+  void StartOutsideNow(const std::function<void(Done done)>& start);
   // Looks at the running job and the ending threads: takes a result, reports
   // a failure, lets go of threads that ended.
   void Check();
@@ -158,7 +187,11 @@ class ListWork : public wxEvtHandler {
   ListJob job;                                  // the running job's callbacks
   std::unique_ptr<Runner> running;              // null while no job runs
   std::vector<std::unique_ptr<Runner>> ending;  // cancelled jobs whose threads still run
-  std::deque<ListJob> waiting;
+  std::deque<Turn> waiting;
+  // Outside work runs; outsideTurns counts its starts, so that a done of an
+  // earlier one changes nothing.
+  bool outsideRunning = false;
+  uint64_t outsideTurns = 0;
   wxProgressTextDialog* dialog = nullptr;  // a child of window, once made
   bool dialogShown = false;
   int narrowestText = 0;    // the width of the dialog's status line as made

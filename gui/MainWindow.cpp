@@ -408,12 +408,15 @@ void MainWindow::OnCheckOffline(wxCommandEvent&) {
                 wxOK | wxICON_ERROR, this);
     return;
   }
-  // The dialog disables this window until the check has ended, so no command
-  // changes the list while the worker reads it.
-  new OfflineCheckDialog(this, GetTable()->GetModel(),
-                         [this](ValidatorOfflineCheckedList results) {
-                           ShowOfflineResults(std::move(results));
-                         });
+  // The check reads the list on a worker of its own: it starts in turn with
+  // the list work, once no other work reads the list, and no list work
+  // starts until it has ended. The dialog disables this window meanwhile.
+  listWork->StartOutside([this](ListWork::Done done) {
+    new OfflineCheckDialog(
+        this, GetTable()->GetModel(),
+        [this](ValidatorOfflineCheckedList results) { ShowOfflineResults(std::move(results)); },
+        std::move(done));
+  });
 }
 
 void MainWindow::OnUpdateCheckOffline(wxUpdateUIEvent& event) {

@@ -43,10 +43,11 @@ wxBEGIN_EVENT_TABLE(OfflineCheckDialog, wxProgressTextDialog)
 wxEND_EVENT_TABLE()
 
 OfflineCheckDialog::OfflineCheckDialog(wxWindow* parent, const ValidatorListModel& model,
-                                       Finished finished)
+                                       Finished finished, std::function<void()> ended)
     : wxProgressTextDialog(parent, wxID_ANY, _("Check Numbers Offline"), wxDefaultPosition,
                            wxDefaultSize, wxCAPTION),
       finished(std::move(finished)),
+      ended(std::move(ended)),
       thread(model) {
   const size_t total = model.GetRecords().size();
   ArrangeFor(total);
@@ -67,6 +68,7 @@ void OfflineCheckDialog::Start() {
     ShowMessage(
         _("The offline check could not be started:") + "\n" + FromUtf8(failure.GetMessage()),
         wxOK | wxICON_ERROR, GetParent());
+    ended();
     Destroy();
   }
 }
@@ -127,5 +129,6 @@ void OfflineCheckDialog::Finish() {
   } else if (results.has_value()) {
     finished(std::move(*results));
   }
+  ended();
   Destroy();
 }

@@ -6,7 +6,8 @@
 //
 // While the check runs the dialog keeps the rest of the program disabled, so
 // no command can change the model that the worker reads; the dialog itself
-// stays live for Cancel.
+// stays live for Cancel. The window starts it in turn with its list work
+// (ListWork::StartOutside), which waits for the dialog's end.
 //
 // Thread rules: the dialog lives on the GUI thread. The worker reads the
 // model and writes the progress figures and the results; the dialog reads
@@ -72,9 +73,11 @@ class OfflineCheckDialog : public wxProgressTextDialog {
   // called in between with the results when the check completed, a failure
   // is shown in a message box, and a cancelled check leaves nothing behind.
   // A worker that cannot be started ends the dialog the same way, its
-  // failure shown.
+  // failure shown. ended is called last, once the dialog is done with
+  // model, whatever the outcome.
   // model must outlive the dialog. Create it with new.
-  OfflineCheckDialog(wxWindow* parent, const ValidatorListModel& model, Finished finished);
+  OfflineCheckDialog(wxWindow* parent, const ValidatorListModel& model, Finished finished,
+                     std::function<void()> ended);
 
  private:
   // Starts the worker; when the system refuses it, says so and goes.
@@ -95,6 +98,7 @@ class OfflineCheckDialog : public wxProgressTextDialog {
   void Finish();
 
   Finished finished;
+  std::function<void()> ended;
   OfflineCheckThread thread;
   // Declared after the thread: it is unlinked before the thread is stopped.
   wxFWNotificationForwarder forwarder;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FWException.h"
 #include "FWUnprivilegedRun.h"
 #include "ValidatorListFiles.h"
 #include "ValidatorListModel.h"
@@ -191,6 +192,44 @@ TEST_F(ValidatorListModelTest, AListThatCannotBeReadLeavesTheLoadedListAsItWas) 
     EXPECT_FALSE(model.Load(c.path, error));
     EXPECT_EQ("Cannot open file " + c.path + " mode=read (" + c.reason + ")", error.GetMessage());
     EXPECT_EQ(before, Snapshot(model));
+  }
+}
+
+TEST_F(ValidatorListModelTest, AListOfMoreRecordsThanTheModelHoldsFailsToLoad) {
+  // A model of at most three records stands for one of kMostRecords: a list
+  // that big is not written for a test.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* failure;  // empty: the list loads
+  };
+  const Case cases[] = {
+      {"three lines", "555-0001\n555-0002\n555-0003\n", ""},
+      {"a header and three lines", "Phone\n555-0001\n555-0002\n555-0003\n", ""},
+      {"four lines", "555-0001\n555-0002\n555-0003\n555-0004\n",
+       "Size exceeded (4 data lines, more than the 3 a list may have)"},
+      {"a header and four lines", "Phone\n555-0001\n555-0002\n555-0003\n555-0004\n",
+       "Size exceeded (4 data lines, more than the 3 a list may have)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidatorListModel small(3);
+    FWNotification error;
+    ASSERT_TRUE(small.Load(files.Write("list.txt", "555-0009\n"), error));
+    const std::string before = Snapshot(small);
+    const std::string path = files.Write("list.txt", c.bytes);
+    std::string failure;
+    try {
+      EXPECT_TRUE(small.Load(path, error));
+    } catch (const FWException& raised) {
+      failure = raised.GetMessage();
+    }
+    EXPECT_EQ(c.failure, failure);
+    if (failure.empty()) {
+      EXPECT_EQ(3, small.GetNumberRows());
+    } else {
+      EXPECT_EQ(before, Snapshot(small));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NumberMatcherDifferential.h"
+#include "ValidatorListLayout.h"
 #include "ValidatorNumberMatcher.h"
 
 namespace {
@@ -18,6 +19,24 @@ const ValidatorNumberMatcher& Matcher() { return ValidatorNumberMatcher::Instanc
 constexpr size_t kNumbersPerTerritory = 2000;
 
 }  // namespace
+
+// The realistic list the benchmarks use, made smaller by its own script at
+// build time: the matcher answers nearly every number itself, so that the
+// check does not fall back to the library's slow path unnoticed (such as
+// with metadata it cannot read).
+TEST(ValidatorNumberMatcherTest, AnswersNearlyEveryNumberOfARealisticListItself) {
+  ValidatorListLayout layout;
+  layout.Analyze(TARNWICK_REALISTIC_LIST);
+  std::vector<ValidatorPhoneNumber> records;
+  layout.ReadNumbers(TARNWICK_REALISTIC_LIST, records);
+  ASSERT_EQ(records.size(), 20000u);
+  size_t answered = 0;
+  for (const ValidatorPhoneNumber& record : records) {
+    answered += Matcher().Match(record.Number(), record.CountryCode()).has_value();
+  }
+  RecordProperty("answered", static_cast<int>(answered));
+  EXPECT_GE(answered * 100, records.size() * 99) << answered << " of " << records.size();
+}
 
 // Every region's example numbers, mutated, and random digit strings: the
 // matcher answers what the library answers, or leaves the number to it.

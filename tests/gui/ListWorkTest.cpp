@@ -1,8 +1,10 @@
 // The main window's list work off the GUI thread: a load that takes a while
 // shows its progress while the window paints; Cancel (the button, Escape,
 // closing the dialog) leaves the list, the view, the title and the
-// preferences as they were, for a load and a view change; a saved view and
-// the list at a glance in the status bar.
+// preferences as they were, for a load and a view change; a load and an
+// offline check started right after a Cancel wait until the cancelled work
+// has stopped reading the list; a saved view and the list at a glance in the
+// status bar.
 //
 // A list read from a named pipe lasts as long as the test keeps the pipe
 // open: the work is slow without any timing.
@@ -16,6 +18,8 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "CommandRegistry.h"
+#include "FWFile.h"
 #include "FWFileTestSupport.h"
 #include "ListWork.h"
 #include "ValidatorGrid.h"
@@ -383,6 +388,119 @@ TEST(ListWork, ACancelledViewChangeKeepsTheViewShown) {
   pipe.Close();
   EXPECT_TRUE(guitest::RunEventsUntil([&] { return !window->GetListWork().HasEndingThreads(); }));
   EXPECT_EQ(WhatIsShown(window.get()), before);
+}
+
+// ---- Work started after a Cancel ----
+
+// Numbers the offline check finds: a valid German mobile, then two that
+// cannot be phone numbers.
+const std::string kTwoBadNumbers = "+49 151 23456789\nn/a\n12\n";
+const std::vector<Row> kTwoBadNumbersChecked = {
+    {"1", "Need Online Validate", "", "+49 151 23456789"},
+    {"2", "Invalid", "", "n/a"},
+    {"3", "Invalid", "", "12"}};
+
+// A list of `lines` different numbers.
+std::string BigList(size_t lines) {
+  std::string list;
+  char line[32];
+  for (size_t i = 0; i < lines; ++i) {
+    list.append(line, static_cast<size_t>(std::snprintf(line, sizeof line, "+49 30 %07zu\n", i)));
+  }
+  return list;
+}
+
+// The list work of a big list under the sanitizers takes a while.
+constexpr std::chrono::seconds kBigListTimeout{120};
+
+// Loads the list at path and checks its numbers offline, both started at
+// once as a user does right after a Cancel.
+void LoadAndCheckAtOnce(MainWindow* window, const std::string& path) {
+  window->OpenList(path);
+  Send(window, kCommandCheckOffline);
+}
+
+// Waits until the load and the check of LoadAndCheckAtOnce have ended.
+bool WaitForLoadAndCheck(MainWindow* window, const InfoSeen& infos) {
+  return guitest::RunUntil(
+      [&] { return infos.count == 2 && guitest::FindOfflineCheckDialog(window) == nullptr; },
+      kBigListTimeout);
+}
+
+// The list of kTwoBadNumbers at path, loaded and checked.
+void ExpectLoadedAndChecked(MainWindow* window, const std::string& path, const InfoSeen& infos) {
+  EXPECT_EQ(infos.count, 2);
+  EXPECT_NE(infos.text.utf8_string().find("Checked Offline:\t3 Lines\n"), std::string::npos)
+      << infos.text;
+  EXPECT_EQ(window->GetTitle().utf8_string(),
+            "Tarnwick - " + FWFile::FileNamePart(path, FWFile::Separator));
+  EXPECT_EQ(GridRows(window), kTwoBadNumbersChecked);
+  EXPECT_TRUE(window->IsEnabled());
+}
+
+TEST(ListWork, ALoadAndACheckStartedAfterACancelWaitUntilTheCancelledWorkHasStopped) {
+  TempFolder folder;
+  const std::string checked = folder / "checked.txt";
+  WriteBytes(checked, kTwoBadNumbers);
+  ListPipe pipe(folder / "slow.txt");
+  Window window;
+  OpenPipedList(window.get(), pipe, BigList(100000));
+  const Shown before = WhatIsShown(window.get());
+
+  // The view change reads the list from the pipe again, and waits there
+  // after the Cancel until the pipe is closed.
+  Send(window.get(), kCommandShowDuplicates);
+  ASSERT_TRUE(pipe.OpenWhenRead());
+  window->GetListWork().Cancel();
+  EXPECT_TRUE(window->IsEnabled());
+
+  InfoSeen infos;
+  wxTEST_DIALOG(
+      {
+        LoadAndCheckAtOnce(window.get(), checked);
+        // Neither changes the list while the cancelled work may read it; the
+        // window stays the user's.
+        EXPECT_TRUE(window->GetListWork().IsBusy());
+        EXPECT_TRUE(window->IsEnabled());
+        EXPECT_EQ(guitest::FindOfflineCheckDialog(window.get()), nullptr);
+        EXPECT_EQ(WhatIsShown(window.get()), before);
+        pipe.Close();
+        EXPECT_TRUE(WaitForLoadAndCheck(window.get(), infos));
+      },
+      InfoDialogAnswer(&infos), InfoDialogAnswer(&infos));
+  ExpectLoadedAndChecked(window.get(), checked, infos);
+}
+
+TEST(ListWork, ALoadAndACheckStartedAtOnceAfterACancelledViewChangeOfABigListTakeTheirTurns) {
+  TempFolder folder;
+  const std::string big = folder / "big.txt";
+  const std::string checked = folder / "checked.txt";
+  WriteBytes(big, BigList(300000));
+  WriteBytes(checked, kTwoBadNumbers);
+  Window window;
+  InfoSeen loaded;
+  wxTEST_DIALOG(
+      {
+        window->OpenList(big);
+        EXPECT_TRUE(guitest::RunEventsUntil([&] { return !window->GetListWork().IsBusy(); },
+                                            kBigListTimeout));
+      },
+      InfoDialogAnswer(&loaded));
+  ASSERT_EQ(window->GetGrid()->GetNumberRows(), 300000);
+
+  // The view change's threads go on reading the big list a while after the
+  // Cancel; the load that replaces the list and the check, which reads it on
+  // its own thread and then changes it, wait for them.
+  Send(window.get(), kCommandShowNeedValidate);
+  window->GetListWork().Cancel();
+  InfoSeen infos;
+  wxTEST_DIALOG(
+      {
+        LoadAndCheckAtOnce(window.get(), checked);
+        EXPECT_TRUE(WaitForLoadAndCheck(window.get(), infos));
+      },
+      InfoDialogAnswer(&infos), InfoDialogAnswer(&infos));
+  ExpectLoadedAndChecked(window.get(), checked, infos);
 }
 
 // ---- The status bar ----

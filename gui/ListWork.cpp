@@ -304,9 +304,6 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
 }
 
 ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
-  // Working out the layout of the view's text changes the model: done here,
-  // on the GUI thread, writing the view on the job's thread only reads it.
-  model.ViewMatchesFile();
   ListJob job;
   job.title = _("Save View As List");
   job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));

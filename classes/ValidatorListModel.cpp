@@ -34,14 +34,15 @@ bool ValidatorListModel::Load(const std::string& path, FWNotification& error) {
 
 ValidatorListModel::LoadResult ValidatorListModel::Load(const std::string& path,
                                                         FWNotification& error,
-                                                        const Progress& progress) {
+                                                        const Progress& progress,
+                                                        ValidatorView view) {
   try {
     std::string bytes;
     if (!ValidatorListLayout::ReadListFile(error, path, bytes, progress)) {
       return LoadResult::Failed;
     }
     const ValidatorParallel::StopWhen stop(StopTest(progress, bytes.size()));
-    LoadApart(path, std::nullopt, std::move(bytes));
+    LoadApart(path, false, std::move(bytes), view);
   } catch (const ValidatorParallel::Stopped&) {
     return LoadResult::Cancelled;
   }
@@ -49,36 +50,34 @@ ValidatorListModel::LoadResult ValidatorListModel::Load(const std::string& path,
 }
 
 void ValidatorListModel::LoadBytes(const std::string& name, std::string bytes) {
-  std::string held = bytes;
-  LoadApart(name, std::move(held), std::move(bytes));
+  LoadApart(name, true, std::move(bytes), ValidatorView::All);
 }
 
-void ValidatorListModel::LoadApart(const std::string& path, std::optional<std::string> held,
-                                   std::string bytes) {
+void ValidatorListModel::LoadApart(const std::string& path, bool readOnce, std::string bytes,
+                                   ValidatorView view) {
   // Built apart, the list takes the place of the one shown only when it is
   // complete; the one it replaces goes with the other model.
   ValidatorListModel loaded(mostRecords);
-  loaded.LoadList(path, std::move(held), std::move(bytes));
+  loaded.LoadList(path, readOnce, std::move(bytes), view);
   Swap(loaded);
 }
 
 void ValidatorListModel::Swap(ValidatorListModel& other) noexcept { std::swap(*this, other); }
 
 bool ValidatorListModel::IsJobList() const {
-  return !heldBytes.has_value() && ValidatorListLayout::IsJobPath(filePath);
+  return !readOnce && ValidatorListLayout::IsJobPath(filePath);
 }
 
-void ValidatorListModel::LoadList(const std::string& path, std::optional<std::string> held,
-                                  std::string bytes) {
+void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, std::string bytes,
+                                  ValidatorView view) {
   // This model is fresh (LoadApart).
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
-  loaded->analysed = true;
   loaded->layout.mostRecords = mostRecords;
   firstRecords = loaded->layout.ReadNumbersFrom(loaded->list, records);
 
   filePath = path;
-  heldBytes = std::move(held);
+  readOnce = bytesReadOnce;
   listHeader = loaded->layout.header;
   counts.lines = static_cast<uint64_t>(loaded->layout.lineCount);
   jobConfiguration = loaded->layout.JobConfiguration();
@@ -88,9 +87,9 @@ void ValidatorListModel::LoadList(const std::string& path, std::optional<std::st
   // The view text of a job file comes from the files beside it; any other
   // list's view is built from the text just read, when it is first needed.
   if (IsJobList()) {
-    ShowView(ValidatorView::All);
+    ShowView(view);
   } else {
-    viewRows = CountMatches(ValidatorViewInfoOf(ValidatorView::All).selector);
+    viewRows = CountMatches(ValidatorViewInfoOf(view).selector);
     viewHeader = listHeader;
     loadedList = std::move(loaded);
   }
@@ -196,58 +195,30 @@ bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& pro
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
-  // The text of the last reading, when still held, lends its memory to this
-  // one: the list is read again into memory already in use. The old view
-  // text goes first: a big list need not hold two view texts at once.
-  std::string buffer;
-  if (loadedList != nullptr) buffer = std::move(loadedList->list.text);
-  loadedList.reset();
+  // The old view text goes first: a big list need not hold two at once.
   viewText = std::string();
   PreparedView prepared;
-  PrepareView(selector, prepared, {}, std::move(buffer));
+  PrepareView(selector, prepared, {});
   TakeView(prepared);
 }
 
 bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
                                      PreparedView& prepared, const Progress& progress) const {
-  return PrepareView(selector, prepared, progress, {});
-}
-
-bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
-                                     PreparedView& prepared, const Progress& progress,
-                                     std::string buffer) const {
   try {
     if (IsJobList()) {
       const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
       prepared.rows = CountMatches(selector);
-      ValidatorListLayout layout;
-      prepared.text = layout.ViewText(records, prepared.rows, filePath, offlineResults);
-      // An empty text is right only for an empty view of a list without
-      // header whose lines still match the records.
-      prepared.matchesFile =
-          !prepared.text.empty() || (prepared.rows.empty() && !layout.header &&
-                                     static_cast<size_t>(layout.lineCount) == records.size());
-      prepared.header = layout.header;
-      prepared.list.reset();
+      JobView view = BuildJobView(prepared.rows);
+      prepared.text = std::move(view.text);
+      prepared.matchesFile = view.matchesFile;
+      prepared.header = view.header;
       return true;
     }
-    // The file is read now, so the view shows the list as it is on disk at
-    // this moment; its lines are counted now, and its layout is worked out
-    // and the view text built from these bytes when the text is first needed.
-    if (heldBytes.has_value()) {
-      buffer = *heldBytes;
-    } else {
-      FWNotification unreadable;  // an unreadable list has no lines to match
-      ValidatorListLayout::ReadListFile(unreadable, filePath, buffer, progress);
-    }
-    const ValidatorParallel::StopWhen stop(StopTest(progress, buffer.size()));
-    auto list = std::make_unique<LoadedList>();
-    list->list = list->layout.DecodeBytes(std::move(buffer));
-    prepared.matchesFile = list->list.LineCount() == records.size() + (listHeader ? 1 : 0);
+    prepared.matchesFile = FileIsLoadedList(progress);
+    const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
     prepared.rows = CountMatches(selector);
     prepared.text.clear();
     prepared.header = listHeader;
-    prepared.list = std::move(list);
   } catch (const ValidatorParallel::Stopped&) {
     return false;
   }
@@ -259,25 +230,56 @@ void ValidatorListModel::TakeView(PreparedView& prepared) noexcept {
   std::swap(viewText, prepared.text);
   std::swap(viewMatchesFile, prepared.matchesFile);
   std::swap(viewHeader, prepared.header);
-  std::swap(loadedList, prepared.list);
 }
 
-void ValidatorListModel::AnalyzeViewList() const {
-  if (loadedList == nullptr || loadedList->analysed) return;
-  loadedList->layout.AnalyzeText(loadedList->list);
-  loadedList->analysed = true;
-  const size_t first = loadedList->layout.header ? 1 : 0;
-  if (loadedList->list.LineCount() != records.size() + first) viewMatchesFile = false;
+bool ValidatorListModel::ReadFileMatches(bool& matches, const Progress& progress) const {
+  try {
+    if (IsJobList()) {
+      const JobView view = BuildJobView(viewRows);
+      matches = view.matchesFile && view.text == viewText;
+    } else {
+      matches = FileIsLoadedList(progress);
+    }
+  } catch (const ValidatorParallel::Stopped&) {
+    return false;
+  }
+  return true;
 }
 
-bool ValidatorListModel::ViewMatchesFile() const {
-  AnalyzeViewList();
-  return viewMatchesFile;
+bool ValidatorListModel::FileIsLoadedList(const Progress& progress) const {
+  // Bytes given whole cannot change.
+  if (readOnce) return true;
+  if (loadedList == nullptr) return false;
+  std::string bytes;
+  FWNotification unreadable;  // a file that is gone or unreadable is no longer the list
+  if (!ValidatorListLayout::ReadListFile(unreadable, filePath, bytes, progress)) return false;
+  const ValidatorParallel::StopWhen stop(StopTest(progress, bytes.size()));
+  ValidatorListLayout layout;
+  const ValidatorListText read = layout.DecodeBytes(std::move(bytes));
+  const LoadedList& loaded = *loadedList;
+  // The text is compared after decoding, which turns CR LF into LF: the
+  // encoding and the line break must be the same too.
+  return read.encoding == loaded.list.encoding && layout.lineBreak == loaded.layout.lineBreak &&
+         read.text == loaded.list.text;
+}
+
+ValidatorListModel::JobView ValidatorListModel::BuildJobView(
+    const std::vector<uint32_t>& rows) const {
+  ValidatorListLayout layout;
+  JobView view;
+  view.text = layout.ViewText(records, rows, filePath, offlineResults);
+  // An empty text is right only for an empty view of a list without
+  // header whose lines still match the records.
+  view.matchesFile =
+      !view.text.empty() ||
+      (rows.empty() && !layout.header && static_cast<size_t>(layout.lineCount) == records.size());
+  view.header = layout.header;
+  return view;
 }
 
 bool ValidatorListModel::WriteViewText(
     const std::function<bool(std::string_view piece)>& write) const {
-  if (!HasList() || !ViewMatchesFile()) return false;
+  if (!HasList() || !viewMatchesFile) return false;
   if (!viewText.empty()) {
     write(viewText);
   } else if (loadedList != nullptr) {
@@ -290,7 +292,7 @@ bool ValidatorListModel::WriteViewText(
 bool ValidatorListModel::WriteRowsText(
     const std::vector<uint32_t>& rows,
     const std::function<bool(std::string_view piece)>& write) const {
-  if (!HasList() || !ViewMatchesFile()) return false;
+  if (!HasList()) return false;
   std::vector<uint32_t> recordIndexes;
   recordIndexes.reserve(rows.size());
   for (uint32_t row : rows) {
@@ -394,7 +396,6 @@ const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) co
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
-  if (!viewMatchesFile) return {};
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
   switch (column) {
@@ -424,7 +425,7 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
 }
 
 std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
-  if (!viewMatchesFile || RecordAt(row) == nullptr) return {};
+  if (RecordAt(row) == nullptr) return {};
   const size_t index = static_cast<size_t>(row);
   const uint64_t position = viewRows.empty() ? index : viewRows[index];
   return std::to_string(position + 1);

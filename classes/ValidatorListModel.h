@@ -10,6 +10,14 @@
 // or nothing: a list that cannot be read or counted leaves the model as it
 // was. An unsuitable list (binary, no phone column) loads as it reads.
 //
+// The list file may change on disk while the list is shown. The model keeps
+// the text it read at loading, from which the records came: the rows, their
+// cells and the lines copied from them stay those of that text whatever the
+// file holds now. Each view change reads the file again to tell whether it
+// still holds that text (ViewMatchesFile); a view of a list whose file no
+// longer does is not written (WriteViewText): its lines would not be the
+// file's.
+//
 // Long work can run on another thread while the owner goes on reading the
 // model (answering the grid): a list is loaded into a model of its own there
 // and taken over with Swap, and a view is prepared there with PrepareView,
@@ -71,10 +79,11 @@ class ValidatorListModel {
   // empty list. Raises FWESizeExceeded for more data lines than the model's
   // most records. Either way the model stays as it was.
   bool Load(const std::string& path, FWNotification& error);
-  // Load, reporting to progress. Cancelled when progress answered false,
-  // Failed with error when the file cannot be read; only Loaded changes the
-  // model.
-  LoadResult Load(const std::string& path, FWNotification& error, const Progress& progress);
+  // Load, reporting to progress, showing the view from the text just read.
+  // Cancelled when progress answered false, Failed with error when the file
+  // cannot be read; only Loaded changes the model.
+  LoadResult Load(const std::string& path, FWNotification& error, const Progress& progress,
+                  ValidatorView view = ValidatorView::All);
   // Loads a list already read whole, such as standard input or a pipe, which
   // cannot be read again: every view is built from these bytes. name stands
   // for the path; such a list is never a job list, since a job list's view
@@ -85,8 +94,9 @@ class ValidatorListModel {
   // Exchanges the lists of the two models, with their views.
   void Swap(ValidatorListModel& other) noexcept;
 
-  // Makes the records the selector picks the current view, and rebuilds the
-  // view text from the list file as it is on disk now.
+  // Makes the records the selector picks the current view, and reads the
+  // list file as it is on disk now to tell whether it still is the list
+  // loaded (ViewMatchesFile).
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
   // ApplySelector with the view's selector.
   void ShowView(ValidatorView view);
@@ -98,6 +108,13 @@ class ValidatorListModel {
   bool PrepareView(const ValidatorPhoneNumberSelector& selector, PreparedView& prepared,
                    const Progress& progress) const;
   void TakeView(PreparedView& prepared) noexcept;
+  // The same look at the file for the current view, before it is saved:
+  // ReadFileMatches reads the list file as it is on disk now and sets
+  // matches to whether the current view still matches it, changing nothing
+  // (another thread may run it); false when progress cancelled it.
+  // TakeFileMatches makes that answer the view's.
+  bool ReadFileMatches(bool& matches, const Progress& progress) const;
+  void TakeFileMatches(bool matches) noexcept { viewMatchesFile = matches; }
 
   // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
   // steps so that the long one can run on a worker thread:
@@ -139,19 +156,20 @@ class ValidatorListModel {
   bool WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
   // The part of that text for some rows of the current view (0-based,
   // ascending): the header line when the list has one, then the lines of
-  // these rows, exactly as saving the view writes them (a job list's lines
-  // are read again from the files beside it). False, writing nothing, when
-  // WriteViewText would write nothing.
+  // these rows, as saving the view writes them, from the text read at
+  // loading: the lines the rows came from, even when the file has changed
+  // since (a job list's lines are read again from the files beside it).
+  // False, writing nothing, when no list is loaded or a job list's files no
+  // longer match its records.
   bool WriteRowsText(const std::vector<uint32_t>& rows,
                      const std::function<bool(std::string_view piece)>& write) const;
-  // Whether the view text comes from the list file as the records know it.
-  // False when the file on disk no longer had the lines the records came
-  // from (or a job list lost its configuration) at the moment the view was
-  // chosen: the view text is then empty and must not be saved. A view change
-  // counts the lines; this works out the layout of the text read then, when
-  // that is not done yet, and is false too when its data lines do not match
-  // the records.
-  bool ViewMatchesFile() const;
+  // Whether the list file, when it was last read (at the view change or by
+  // ReadFileMatches), was still the list loaded: the same text in the same
+  // encoding with the same line breaks (for a job list: the files beside it
+  // gave the view text held). False when it was changed, cut short or
+  // deleted, or a job list lost its configuration: the view text is then
+  // empty and must not be saved. The rows show the records all the same.
+  bool ViewMatchesFile() const { return viewMatchesFile; }
   // The lines that saving the current view writes: one per row, and the
   // header line when the list has one.
   uint64_t ViewLineCount() const { return viewRows.size() + (viewHeader ? 1 : 0); }
@@ -186,28 +204,32 @@ class ValidatorListModel {
   struct LoadedList {
     ValidatorListLayout layout;
     ValidatorListText list;
-    bool analysed = false;  // the layout is worked out, not only the lines counted
   };
 
-  // Load and LoadBytes: bytes are the whole list named path; held, when
-  // given, the bytes that take the place of the file.
-  void LoadList(const std::string& path, std::optional<std::string> held, std::string bytes);
+  // Load and LoadBytes: bytes are the whole list named path, showing view;
+  // readOnce for bytes that take the place of the file.
+  void LoadList(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
   // LoadList into a model of its own, which this one then swaps lists with.
-  void LoadApart(const std::string& path, std::optional<std::string> held, std::string bytes);
-  // PrepareView reading the list file into buffer, whose memory is used again
-  // when it has room.
-  bool PrepareView(const ValidatorPhoneNumberSelector& selector, PreparedView& prepared,
-                   const Progress& progress, std::string buffer) const;
+  void LoadApart(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
   // The list's view text comes from the files beside it.
   bool IsJobList() const;
+  // Whether the list file on disk still is the list loaded: reads it,
+  // reporting to progress (raising ValidatorParallel::Stopped when that
+  // cancels). Not for a job list.
+  bool FileIsLoadedList(const Progress& progress) const;
+  // A job list's view text for rows from the files beside it, with whether
+  // those still match the records and whether the text has a header line.
+  struct JobView {
+    std::string text;
+    bool matchesFile = false;
+    bool header = false;
+  };
+  JobView BuildJobView(const std::vector<uint32_t>& rows) const;
   // The counts of the records by the three selectors, in one pass.
   void CountRecords();
   // The statistics from the job configuration text of the loaded list and
   // the counts.
   void BuildStatistics();
-  // Works out the layout of the list read at the last view change, when not
-  // done yet, and checks that its data lines match the records.
-  void AnalyzeViewList() const;
   // The records are counted and picked in chunks of kRecordsPerChunk on all
   // cores; ForEachInChunk calls visit(index) for each record of a chunk.
   static constexpr size_t kRecordsPerChunk = size_t{1} << 16;
@@ -237,19 +259,20 @@ class ValidatorListModel {
   // The view text: for a job list as built at the view change, for other
   // lists once asked for whole.
   mutable std::string viewText;
-  // The bytes given to LoadBytes, which take the place of the file.
-  std::optional<std::string> heldBytes;
-  mutable bool viewMatchesFile = true;
+  // The list was given as bytes (LoadBytes): it has no file to read again,
+  // and cannot change.
+  bool readOnce = false;
+  bool viewMatchesFile = true;
   // Whether the list had a header line when it was loaded, for the line count
   // a view change expects.
   bool listHeader = false;
   Counts counts;
   // Whether saving the view writes a header line.
   bool viewHeader = false;
-  // The list as read by Load or the last view change, from which the view
-  // text is built whenever it is written: the text saved is that of the file
-  // as it was when the view was chosen. Null for a job list.
-  mutable std::unique_ptr<LoadedList> loadedList;
+  // The list as Load read it, from which the records came and the view text
+  // is built whenever it is written. Kept while the list is shown, whatever
+  // the file holds later. Null for a job list.
+  std::unique_ptr<LoadedList> loadedList;
   // The offline texts of the record last asked for: the grid asks for the
   // three columns of a row one after the other. Reset when results come in.
   mutable std::optional<std::pair<size_t, ValidatorOfflineTexts>> offlineTextsCache;
@@ -263,5 +286,4 @@ class ValidatorListModel::PreparedView {
   std::string text;  // a job list's view text
   bool matchesFile = true;
   bool header = false;
-  std::unique_ptr<LoadedList> list;  // null for a job list
 };

@@ -27,6 +27,10 @@ CommandRegistry BuildRegistry() {
                       {"LoadList", wxTRANSLATE("&Check List..."), wxTRANSLATE("Check List"),
                        wxTRANSLATE("Load and check phone number list"), "Ctrl+O", wxITEM_NORMAL});
   registry.AddCommand(
+      kCommandReload,
+      {"Reload", wxTRANSLATE("&Reload"), wxTRANSLATE("Reload"),
+       wxTRANSLATE("Read the list again from its file and check it"), "F5", wxITEM_NORMAL});
+  registry.AddCommand(
       kCommandCheckOffline,
       {"CheckOffline", wxTRANSLATE("Check Numbers &Offline"), wxTRANSLATE("Check Numbers Offline"),
        wxTRANSLATE("Check the phone numbers on this computer before online validation"), "",

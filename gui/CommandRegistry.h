@@ -35,6 +35,7 @@ enum CommandId : int {
   kCommandCheckOffline = 6011,
   kCommandListInfo = 6012,
   kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
+  kCommandReload = 6014,
 };
 
 struct CommandInfo {
@@ -53,7 +54,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's twelve commands and three menus.
+  // The registry with the program's thirteen commands and three menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

@@ -300,15 +300,16 @@ void ListWork::OnCancel(wxCommandEvent&) { Cancel(); }
 
 // ---- The jobs ----
 
-ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take) {
+ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take,
+                    ValidatorView view) {
   auto loaded = std::make_shared<ValidatorListModel>();
   ListJob job;
   job.title = _("Check List");
   job.text = wxString::Format(_("Reading %s..."), FromUtf8(FileName(path)));
   job.readsList = false;
-  job.work = [loaded, path](const ValidatorListModel::Progress& progress) {
+  job.work = [loaded, path, view](const ValidatorListModel::Progress& progress) {
     FWNotification error;
-    switch (loaded->Load(path, error, progress)) {
+    switch (loaded->Load(path, error, progress, view)) {
       case ValidatorListModel::LoadResult::Loaded:
         return true;
       case ValidatorListModel::LoadResult::Cancelled:
@@ -334,6 +335,18 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
     return model.PrepareView(selector, *prepared, progress);
   };
   job.completed = [prepared, take = std::move(take)] { take(*prepared); };
+  return job;
+}
+
+ListJob FileCheckJob(const ValidatorListModel& model, std::function<void(bool matches)> take) {
+  auto matches = std::make_shared<bool>(false);
+  ListJob job;
+  job.title = _("Save View As List");
+  job.text = wxString::Format(_("Reading %s..."), FromUtf8(FileName(model.GetFilePath())));
+  job.work = [&model, matches](const ValidatorListModel::Progress& progress) {
+    return model.ReadFileMatches(*matches, progress);
+  };
+  job.completed = [matches, take = std::move(take)] { take(*matches); };
   return job;
 }
 

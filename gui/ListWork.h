@@ -203,15 +203,21 @@ class ListWork : public wxEvtHandler {
 // The jobs of the main window. Each builds its result apart from model and
 // hands it over on the GUI thread.
 
-// Loads the list at path into a model of its own; take gets that model to
-// take the list from (its list is then the one replaced). A list that cannot
-// be read fails with the reason.
-ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take);
+// Loads the list at path into a model of its own, showing view; take gets
+// that model to take the list from (its list is then the one replaced). A
+// list that cannot be read fails with the reason.
+ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take,
+                    ValidatorView view = ValidatorView::All);
 // Prepares the view of the View command commandId for model, which must
 // stay as it is until the job has ended; take gets it to make current (see
 // ValidatorListModel::TakeView).
 ListJob ViewJob(const ValidatorListModel& model, int commandId,
                 std::function<void(ValidatorListModel::PreparedView& prepared)> take);
+// Reads the list file of model again, before its view is saved; take gets
+// whether the file still is the list shown (see
+// ValidatorListModel::ReadFileMatches). model must stay as it is until the
+// job has ended.
+ListJob FileCheckJob(const ValidatorListModel& model, std::function<void(bool matches)> take);
 // Writes the current view of model to path (see FWFile::ReplaceContent): a
 // cancelled save leaves the file as it was; a failed one fails with the
 // reason, as does the view of a list that changed on disk before the view

@@ -4,6 +4,7 @@
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -129,6 +130,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_MENU(kCommandAbout, MainWindow::OnAbout)
   EVT_MENU(kCommandCheckForUpdates, MainWindow::OnCheckForUpdates)
   EVT_MENU(kCommandLoadList, MainWindow::OnLoadList)
+  EVT_MENU(kCommandReload, MainWindow::OnReload)
+  EVT_UPDATE_UI(kCommandReload, MainWindow::OnUpdateListCommand)
   EVT_MENU(kCommandCheckOffline, MainWindow::OnCheckOffline)
   EVT_UPDATE_UI(kCommandCheckOffline, MainWindow::OnUpdateCheckOffline)
   EVT_UPDATE_UI(kCommandSaveList, MainWindow::OnUpdateListCommand)
@@ -224,8 +227,8 @@ void MainWindow::BuildMenuBar() {
     }
     menuBar->Append(menu, commands.MenuTitle(menuId));
   };
-  addMenu(kMenuFile, {kCommandLoadList, kCommandCheckOffline, kCommandSaveList, kCommandUploadPage,
-                      kCommandExit});
+  addMenu(kMenuFile, {kCommandLoadList, kCommandReload, kCommandCheckOffline, kCommandSaveList,
+                      kCommandUploadPage, kCommandExit});
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
@@ -266,8 +269,15 @@ void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int
 }
 
 void MainWindow::BuildGrid() {
-  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer);
+  // Hidden until the list's file is found changed; its button reloads it.
+  changeNotice = new wxInfoBar(this);
+  changeNotice->AddButton(kCommandReload,
+                          wxStripMenuCodes(CommandRegistry::Instance().Label(kCommandReload)));
+  // Its own buttons would dismiss it: the reload hides it once it succeeded.
+  changeNotice->Bind(wxEVT_BUTTON, &MainWindow::OnReload, this, kCommandReload);
+  sizer->Add(changeNotice, 0, wxEXPAND, 0);
   grid =
       new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC, "panel");
   sizer->Add(grid, 1, wxEXPAND, 0);
@@ -312,6 +322,7 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
     shownView = view;
     SelectView(id);
     ShowListSummary();
+    ShowChangeNotice();
   });
   job.then = std::move(then);
   job.cancelled = [this, shownId] { SelectView(shownId); };
@@ -337,6 +348,24 @@ void MainWindow::TellDamagedPreferences() {
                                  "It has been kept as %s; the default settings are used instead."),
                                FromUtf8(file.path), FromUtf8(file.reason), FromUtf8(file.keptAs)),
               wxOK | wxICON_WARNING, this);
+}
+
+void MainWindow::ShowChangeNotice() {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  if (!model.HasList() || model.ViewMatchesFile()) {
+    if (changeNotice->IsShown()) changeNotice->Dismiss();
+    changeNoticeText.clear();
+    return;
+  }
+  changeNoticeText = wxString::Format(
+      _("%s has changed on disk since it was checked. The grid shows the list as it was "
+        "checked; reload it to check what the file holds now."),
+      FromUtf8(FWFile::FileNamePart(model.GetFilePath(), FWFile::Separator)));
+  changeNotice->ShowMessage(changeNoticeText, wxICON_WARNING);
+}
+
+wxString MainWindow::GetChangeNotice() const {
+  return changeNotice->IsShown() ? changeNoticeText : wxString();
 }
 
 void MainWindow::ShowListInfo() {
@@ -380,22 +409,33 @@ void MainWindow::OpenList(const std::string& path, std::function<void()> then) {
   });
 }
 
-void MainWindow::LoadList(const std::string& path, std::function<void()> then) {
-  ListJob job = LoadListJob(path, [this, path](ValidatorListModel& loaded) {
-    GetTable()->TakeList(loaded);
-    RememberList(path);
-    shownView = ValidatorView::All;
-    SelectView(kCommandShowAll);
-    SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
-        "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
-    ShowListSummary();
-  });
+void MainWindow::LoadList(const std::string& path, std::function<void()> then, ValidatorView view) {
+  ListJob job = LoadListJob(
+      path,
+      [this, path, view](ValidatorListModel& loaded) {
+        GetTable()->TakeList(loaded);
+        RememberList(path);
+        shownView = view;
+        SelectView(ValidatorViewInfoOf(view).commandId);
+        SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
+            "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
+        ShowListSummary();
+        ShowChangeNotice();
+      },
+      view);
   job.then = std::move(then);
   job.failed = [this](const FWNotification& failure) {
     ShowMessage(_("The list could not be loaded:") + "\n" + FromUtf8(failure.GetMessage()),
                 wxOK | wxICON_ERROR, this);
   };
   listWork->Start(std::move(job));
+}
+
+void MainWindow::OnReload(wxCommandEvent&) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  if (!model.HasList()) return;
+  LoadList(
+      model.GetFilePath(), [this] { ShowListInfo(); }, shownView);
 }
 
 void MainWindow::OnCheckOffline(wxCommandEvent&) {
@@ -431,21 +471,42 @@ void MainWindow::OnSaveList(wxCommandEvent&) {
   const ValidatorListModel& model = GetTable()->GetModel();
   // The command is disabled then; a view of no list is never written.
   if (!model.HasList()) return;
-  const std::string listPath = model.GetFilePath();
-  // Working out the layout of the text read at the view change checks once
-  // more that the list still matches.
-  if (!model.ViewMatchesFile()) {
+  IfListUnchanged([this] { SaveView(); });
+}
+
+void MainWindow::IfListUnchanged(std::function<void()> then) {
+  // The view is written from the text read at loading, which the file on
+  // disk may no longer hold: such a view is no list of that file.
+  ListJob job = FileCheckJob(GetTable()->GetModel(), [this](bool matches) {
+    GetTable()->TakeFileMatches(matches);
+    ShowChangeNotice();
+  });
+  job.then = [this, then = std::move(then)] {
+    const ValidatorListModel& model = GetTable()->GetModel();
+    if (model.ViewMatchesFile()) {
+      then();
+      return;
+    }
     ShowMessage(wxString::Format(_("The list %s has changed on disk since it was checked.\n"
                                    "Check the list again, then save the view."),
-                                 FromUtf8(listPath)),
+                                 FromUtf8(model.GetFilePath())),
                 wxOK | wxICON_WARNING, this);
-    return;
-  }
+  };
+  listWork->Start(std::move(job));
+}
+
+void MainWindow::SaveView() {
   const wxString viewName = ViewName(CheckedView());
   const std::string path = AskSavePath(viewName);
   if (path.empty()) return;
-  const bool overList = IsFileOfList(path, listPath);
+  const bool overList = IsFileOfList(path, GetTable()->GetModel().GetFilePath());
   if (overList && !ConfirmReplacingList(path, viewName)) return;
+  // Once more: the file may have changed while the dialogs were open.
+  IfListUnchanged([this, path, overList] { WriteView(path, overList); });
+}
+
+void MainWindow::WriteView(const std::string& path, bool overList) {
+  const ValidatorListModel& model = GetTable()->GetModel();
   const uint64_t lines = model.ViewLineCount();
   const wxString saved =
       wxString::Format(wxPLURAL("Saved %s line to %s.", "Saved %s lines to %s.", lines),

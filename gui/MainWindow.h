@@ -1,10 +1,11 @@
 #pragma once
 // MainWindow: the program's only frame. A menu bar and a flat toolbar built
 // from the command registry, the phone-number grid filling the client area,
-// and a one-field status bar. Its commands load and check a list, check its
-// numbers offline, switch the four views, save the current view as a new
-// list, open the service's upload page, check for updates and show the about
-// dialog.
+// and a one-field status bar. Its commands load and check a list, reload it,
+// check its numbers offline, switch the four views, save the current view as
+// a new list, open the service's upload page, check for updates and show the
+// about dialog. A notice above the grid tells when the list's file has
+// changed on disk since the list was checked.
 //
 // GUI thread only.
 
@@ -21,6 +22,7 @@
 
 class ValidatorGrid;
 class ValidatorGridTable;
+class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
 
@@ -42,6 +44,9 @@ class MainWindow : public wxFrame {
   // Opens the first of the files dropped on the window, telling in the
   // status bar when there were more.
   void OpenDroppedFiles(const std::vector<std::string>& paths);
+  // The text of the notice that the list changed on disk; empty while it is
+  // not shown.
+  wxString GetChangeNotice() const;
 
  private:
   void BuildMenuBar();
@@ -69,10 +74,24 @@ class MainWindow : public wxFrame {
   void ApplyView(int id, std::function<void()> then = {});
   // Loads the list at path as Check List does, without its dialogs, as list
   // work: the grid, the title, the View selection and the FilePath
-  // preference follow it, and then once it is loaded. A list that cannot be
-  // read leaves all of them as they were, and the user is told why; a
-  // cancelled load leaves them as they were.
-  void LoadList(const std::string& path, std::function<void()> then = {});
+  // preference follow it, and then once it is loaded. The grid shows view
+  // of it. A list that cannot be read leaves all of them as they were, and
+  // the user is told why; a cancelled load leaves them as they were.
+  void LoadList(const std::string& path, std::function<void()> then = {},
+                ValidatorView view = ValidatorView::All);
+  // Shows the notice above the grid while the list's file, when last read,
+  // was no longer the list shown; hides it otherwise.
+  void ShowChangeNotice();
+  // Reads the list file again, as list work, and does then once it is found
+  // to be still the list shown; else tells the user, with the notice and a
+  // message, that the view cannot be saved.
+  void IfListUnchanged(std::function<void()> then);
+  // Save View As List once the list file was found unchanged: the save
+  // dialog, then, with the file read once more, the saving.
+  void SaveView();
+  // Writes the current view to path, as list work; overList: path is the
+  // list's own file.
+  void WriteView(const std::string& path, bool overList);
   // The list at a glance in the status bar.
   void ShowListSummary();
   // Asks whether the list shown, at path, is to be replaced by the view.
@@ -89,6 +108,9 @@ class MainWindow : public wxFrame {
   void OnAbout(wxCommandEvent& event);
   void OnCheckForUpdates(wxCommandEvent& event);
   void OnLoadList(wxCommandEvent& event);
+  // Reads the list again from its file, as Check List would, keeping the
+  // view shown.
+  void OnReload(wxCommandEvent& event);
   void OnCheckOffline(wxCommandEvent& event);
   // Check Numbers Offline is enabled once there is a list, unless the check
   // was found unable to run.
@@ -107,6 +129,10 @@ class MainWindow : public wxFrame {
   wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
   wxMenuItem* recentItem = nullptr;  // its item in the File menu
   bool idleRunning = false;          // the idle handler runs (nested event loops)
+  // The notice that the list changed on disk, above the grid (a child
+  // window), and what it says while shown.
+  wxInfoBar* changeNotice = nullptr;
+  wxString changeNoticeText;
   // Check Numbers Offline found that the check cannot run here.
   bool offlineCheckUnavailable = false;
   // The view the grid shows, which a view change makes current only once

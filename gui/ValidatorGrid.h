@@ -43,8 +43,9 @@ class ValidatorGrid : public wxGrid {
   // The selected rows of the view, ascending.
   std::vector<uint32_t> SelectedRows() const;
   // Puts the selected rows on the clipboard as text (see
-  // ValidatorListModel::WriteRowsText); nothing when no row is selected or
-  // the list file no longer matches the records.
+  // ValidatorListModel::WriteRowsText): the lines they came from, even when
+  // the list file has changed since; nothing when no row is selected or a
+  // job list's files no longer match its records.
   void CopySelectedRows();
   // Makes row the cursor's row, shown in the window, and selects it alone,
   // or with extend the rows from the anchor of the selection to it.

@@ -37,6 +37,9 @@ class ValidatorGridTable : public wxGridTableBase {
   // Makes the prepared view current; prepared then holds the view shown
   // before (see ValidatorListModel::TakeView).
   void TakeView(ValidatorListModel::PreparedView& prepared);
+  // Whether the list file, read again, still is the list shown (see
+  // ValidatorListModel::ReadFileMatches); the rows stay as they are.
+  void TakeFileMatches(bool matches) { model.TakeFileMatches(matches); }
 
   // The Results a record can have in a list loaded here, as the grid shows
   // them: the model's texts in the user's language.

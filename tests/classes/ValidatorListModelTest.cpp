@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FWException.h"
@@ -295,26 +297,156 @@ TEST_F(ValidatorListModelTest, RowLabelsCountDataLinesAfterAHeader) {
       model.GetViewText());
 }
 
-TEST_F(ValidatorListModelTest, AListEditedOnDiskBlanksTheNextView) {
-  std::string path = files.Write("list.txt", "1\n2\n2\n");
+namespace {
+
+// A list with a header, DOS line breaks and a repeat, as it was checked, and
+// what becomes of its file while it is shown.
+const char kShownList[] =
+    "Phone;Country\r\n+49 30 1111111;DE\r\n+49 30 2222222;DE\r\n+49 30 2222222;DE\r\n"
+    "+1 201 555 0123;US\r\n";
+struct DiskChange {
+  const char* what;
+  std::optional<std::string> bytes;  // none: the file is deleted
+};
+const DiskChange kDiskChanges[] = {
+    {"rewritten shorter", std::string("Phone;Country\r\n+1 999;US\r\n")},
+    {"rewritten with as many lines",
+     std::string("Phone;Country\r\n+49 30 9999999;DE\r\n+49 30 2222222;DE\r\n"
+                 "+49 30 2222222;DE\r\n+1 201 555 0123;US\r\n")},
+    {"longer", std::string(kShownList) + "+49 30 6666666;DE\r\n"},
+    {"cut short in a line", std::string(kShownList).substr(0, 40)},
+    {"emptied", std::string()},
+    {"with other line breaks",
+     std::string("Phone;Country\n+49 30 1111111;DE\n+49 30 2222222;DE\n+49 30 2222222;DE\n"
+                 "+1 201 555 0123;US\n")},
+    {"deleted", std::nullopt},
+};
+constexpr ValidatorView kViews[] = {ValidatorView::All, ValidatorView::BadNumbers,
+                                    ValidatorView::Duplicates, ValidatorView::NeedValidate};
+
+// The text the model writes for the view, and whether it wrote at all.
+std::pair<bool, std::string> WrittenView(const ValidatorListModel& model) {
+  std::string text;
+  const bool written = model.WriteViewText([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return {written, text};
+}
+
+// The lines the model copies for every row of the current view.
+std::string CopiedRows(const ValidatorListModel& model) {
+  std::vector<uint32_t> rows(static_cast<size_t>(model.GetNumberRows()));
+  for (size_t row = 0; row < rows.size(); ++row) rows[row] = static_cast<uint32_t>(row);
+  std::string text;
+  EXPECT_TRUE(model.WriteRowsText(rows, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  }));
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ValidatorListModelTest, AListChangedOnDiskKeepsItsRowsInEveryViewButIsNotWritten) {
+  for (const DiskChange& change : kDiskChanges) {
+    for (const ValidatorView view : kViews) {
+      SCOPED_TRACE(std::string(change.what) + ", view " + std::to_string(static_cast<int>(view)));
+      // What the view shows, and copies, of the list as it was checked.
+      const std::string path = files.Write("list.csv", kShownList);
+      ValidatorListModel checked;
+      FWNotification error;
+      ASSERT_TRUE(checked.Load(path, error));
+      checked.ShowView(view);
+      const std::vector<std::string> rows = Grid(checked);
+      const std::string lines = CopiedRows(checked);
+      const std::string viewText = checked.GetViewText();
+
+      LoadList(path);
+      if (change.bytes.has_value()) {
+        files.Write("list.csv", *change.bytes);
+      } else {
+        std::filesystem::remove(path);
+      }
+      model.ShowView(view);
+      EXPECT_EQ(rows, Grid(model));
+      EXPECT_EQ(lines, CopiedRows(model));
+      EXPECT_FALSE(model.ViewMatchesFile());
+      EXPECT_EQ(std::make_pair(false, std::string()), WrittenView(model));
+      EXPECT_EQ("", model.GetViewText());
+
+      // Back as it was, the view is written again without reloading.
+      files.Write("list.csv", kShownList);
+      model.ShowView(view);
+      EXPECT_TRUE(model.ViewMatchesFile());
+      EXPECT_EQ(std::make_pair(true, viewText), WrittenView(model));
+      EXPECT_EQ(rows, Grid(model));
+    }
+  }
+}
+
+TEST_F(ValidatorListModelTest, TheFileIsReadAgainBeforeSavingWithoutAViewChange) {
+  const std::string path = files.Write("list.csv", kShownList);
   LoadList(path);
-  EXPECT_EQ("1,UNKNOWN,,,,,\n2,UNKNOWN,,,,,\n2,DUPLICATE,,,,,", model.GetViewText());
-  files.Write("list.txt", "1\n2\n2\n3\n");
-  model.ShowView(ValidatorView::All);
-  EXPECT_EQ(3, model.GetNumberRows());
-  EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
-  EXPECT_EQ("", model.GetViewText());
-  EXPECT_FALSE(model.ViewMatchesFile());
-
-  // Back as it was, the view works again without reloading.
-  files.Write("list.txt", "1\n2\n2\n");
   model.ShowView(ValidatorView::Duplicates);
-  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
-  EXPECT_TRUE(model.ViewMatchesFile());
+  const std::vector<std::string> rows = Grid(model);
+  for (const DiskChange& change : kDiskChanges) {
+    SCOPED_TRACE(change.what);
+    if (change.bytes.has_value()) {
+      files.Write("list.csv", *change.bytes);
+    } else {
+      std::filesystem::remove(path);
+    }
+    bool matches = true;
+    ASSERT_TRUE(model.ReadFileMatches(matches, {}));
+    EXPECT_FALSE(matches);
+    // Reading changes nothing until the answer is taken.
+    EXPECT_TRUE(model.ViewMatchesFile());
+    model.TakeFileMatches(matches);
+    EXPECT_EQ(std::make_pair(false, std::string()), WrittenView(model));
+    EXPECT_EQ(rows, Grid(model));
 
-  // The text is that of the file when the view was chosen, even when it is
-  // first asked for after a later edit.
-  files.Write("list.txt", "7\n8\n9\n");
+    files.Write("list.csv", kShownList);
+    ASSERT_TRUE(model.ReadFileMatches(matches, {}));
+    EXPECT_TRUE(matches);
+    model.TakeFileMatches(matches);
+    EXPECT_TRUE(WrittenView(model).first);
+  }
+
+  // Cancelled, it answers nothing.
+  bool matches = false;
+  EXPECT_FALSE(model.ReadFileMatches(matches, [](uint64_t, uint64_t) { return false; }));
+}
+
+TEST_F(ValidatorListModelTest, AJobListIsReadAgainBeforeSavingFromTheFilesBesideIt) {
+  files.Write("data.jcf", "#S1#\nLineBreak=\"Unix\"\nSeparator=\";\"\nPhoneColumn=\"2\"\n");
+  files.Write("data.txt", "x;1\ny;2\nz;2\n");
+  LoadList(files.Write("data.job", "1\n2\n2\n"));
+  bool matches = false;
+  ASSERT_TRUE(model.ReadFileMatches(matches, {}));
+  EXPECT_TRUE(matches);
+  // As many lines, other fields: the view text held is not that of the file.
+  files.Write("data.txt", "x;1\ny;2\nw;2\n");
+  ASSERT_TRUE(model.ReadFileMatches(matches, {}));
+  EXPECT_FALSE(matches);
+}
+
+TEST_F(ValidatorListModelTest, ALoadShowsTheViewAskedForFromTheTextJustRead) {
+  const std::string path = files.Write("list.csv", kShownList);
+  FWNotification error;
+  ASSERT_EQ(ValidatorListModel::LoadResult::Loaded,
+            model.Load(path, error, {}, ValidatorView::Duplicates));
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate|DE|+49 30 2222222"}), Grid(model));
+  EXPECT_EQ(
+      "Phone;Country;Status;Line Type;Format National;Format International;Country;Location\r\n"
+      "+49 30 2222222;DE;DUPLICATE;;;;;",
+      model.GetViewText());
+
+  files.Write("data.jcf", "#S1#\nLineBreak=\"Unix\"\n");
+  files.Write("data.txt", "1\n2\n2\n");
+  ASSERT_EQ(ValidatorListModel::LoadResult::Loaded,
+            model.Load(files.Write("data.job", "1\n2\n2\n"), error, {}, ValidatorView::Duplicates));
+  EXPECT_EQ((std::vector<std::string>{"3|Duplicate||2"}), Grid(model));
   EXPECT_EQ("2,DUPLICATE,,,,,", model.GetViewText());
 }
 
@@ -376,8 +508,12 @@ TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {
 TEST_F(ValidatorListModelTest, AJobFileTakesItsViewFromTheFilesBesideIt) {
   std::string job = files.Write("data.job", "a\nb\nb\n");
   LoadList(job);
-  // Without a configuration the view text is empty: rows without cells.
-  EXPECT_EQ((std::vector<std::string>{"|||", "|||", "|||"}), Grid(model));
+  // Without a configuration the view text is empty and is not saved; the
+  // rows show the records all the same.
+  EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||a", "2|Need Online Validate||b",
+                                      "3|Duplicate||b"}),
+            Grid(model));
+  EXPECT_FALSE(model.ViewMatchesFile());
   EXPECT_NE(std::string::npos, model.GetStatisticsText().find("Duplicates:\t1 Lines\n"));
 
   files.Write("data.jcf",
@@ -579,15 +715,21 @@ TEST_F(ValidatorListModelTest, TheTextOfSomeRowsIsTheirPartOfTheSavedView) {
   });
   EXPECT_EQ(model.GetViewText(), all);
 
-  // No list, or a view chosen while the file has other lines: nothing.
-  const auto nothing = [](std::string_view) {
+  // No list: nothing.
+  EXPECT_FALSE(ValidatorListModel().WriteRowsText({0}, [](std::string_view) {
     ADD_FAILURE() << "written";
     return true;
-  };
-  EXPECT_FALSE(ValidatorListModel().WriteRowsText({0}, nothing));
+  }));
+  // A view chosen while the file has other lines: the lines the rows came
+  // from.
   files.Write("list.csv", "Name;Phone\r\n1\r\n");
   model.ShowView(ValidatorView::All);
-  EXPECT_FALSE(model.WriteRowsText({0}, nothing));
+  std::string copied;
+  EXPECT_TRUE(model.WriteRowsText({0}, [&copied](std::string_view piece) {
+    copied += piece;
+    return true;
+  }));
+  EXPECT_EQ(header + "\r\n\"\xC3\x84rzte\";1;UNKNOWN;;;;;", copied);
 }
 
 TEST_F(ValidatorListModelTest, TheTextOfSomeRowsOfAJobListComesFromTheFilesBesideIt) {

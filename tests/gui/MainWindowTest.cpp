@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
+#include <wx/infobar.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -171,6 +172,8 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
          wxITEM_NORMAL, true},
         {kMenuRecentLists, "Recent &Lists", "Open one of the lists opened last", wxITEM_NORMAL,
          false},
+        {kCommandReload, "&Reload\tF5", "Read the list again from its file and check it",
+         wxITEM_NORMAL, false},
         {kCommandCheckOffline, "Check Numbers &Offline",
          "Check the phone numbers on this computer before online validation", wxITEM_NORMAL, true},
         {kCommandSaveList, "&Save View As List...\tCtrl+S",
@@ -868,18 +871,184 @@ TEST(MainWindow, ViewsFromTheMenuAndTheToolbarStayInStep) {
   }
 }
 
-TEST(MainWindow, AViewChosenAfterTheListChangedOnDiskShowsEmptyRows) {
-  TempFolder folder;
-  const std::string list = folder / "numbers.txt";
-  WriteBytes(list, kFiveNumbers);
-  Window window;
-  CheckList(window.get(), list);
-  WriteBytes(list, kFiveNumbers + "+49 30 6666666\n");
+// ---- A list that changes on disk ----
 
-  guitest::Command(window.get(), kCommandShowNeedValidate);
-  EXPECT_EQ(GridRows(window.get()), std::vector<Row>(4, Row{"", "", "", ""}));
-  guitest::ToolClick(window.get(), kCommandShowAll);
-  EXPECT_EQ(GridRows(window.get()), std::vector<Row>(5, Row{"", "", "", ""}));
+// A list with a header and DOS line breaks whose third number repeats the
+// second, and what can become of its file while it is shown.
+const std::string kShownList =
+    "Phone;Country\r\n+49 30 1111111;DE\r\n+49 30 2222222;DE\r\n+49 30 2222222;DE\r\n";
+struct DiskChange {
+  const char* what;
+  std::optional<std::string> bytes;  // none: the file is deleted
+};
+const DiskChange kDiskChanges[] = {
+    {"rewritten", std::string("Phone;Country\r\n+1 999;US\r\n")},
+    {"cut short", kShownList.substr(0, 30)},
+    {"deleted", std::nullopt},
+};
+
+void ChangeOnDisk(const std::string& path, const DiskChange& change) {
+  if (change.bytes.has_value()) {
+    WriteBytes(path, *change.bytes);
+  } else {
+    std::filesystem::remove(path);
+  }
+}
+
+std::string ChangeNotice(const std::string& name) {
+  return name +
+         " has changed on disk since it was checked. The grid shows the list as it was "
+         "checked; reload it to check what the file holds now.";
+}
+
+std::string SavingRefused(const std::string& path) {
+  return "The list " + path +
+         " has changed on disk since it was checked.\nCheck the list again, then save the view.";
+}
+
+TEST(MainWindow, AListChangedOnDiskKeepsItsRowsInEveryViewAndSaysSo) {
+  struct Shown {
+    int view;
+    std::vector<Row> rows;
+    const char* status;
+  };
+  const Shown shown[] = {
+      {kCommandShowDuplicates,
+       {{"3", "Duplicate", "DE", "+49 30 2222222"}},
+       "4 lines \u00b7 1 duplicate \u00b7 0 bad \u00b7 2 to validate \u00b7 showing Duplicates "
+       "(1)"},
+      {kCommandShowBads,
+       {},
+       "4 lines \u00b7 1 duplicate \u00b7 0 bad \u00b7 2 to validate \u00b7 showing Bad Numbers "
+       "(0)"},
+      {kCommandShowAll,
+       {{"1", "Need Online Validate", "DE", "+49 30 1111111"},
+        {"2", "Need Online Validate", "DE", "+49 30 2222222"},
+        {"3", "Duplicate", "DE", "+49 30 2222222"}},
+       "4 lines \u00b7 1 duplicate \u00b7 0 bad \u00b7 2 to validate \u00b7 showing All (3)"},
+      {kCommandShowNeedValidate,
+       {{"1", "Need Online Validate", "DE", "+49 30 1111111"},
+        {"2", "Need Online Validate", "DE", "+49 30 2222222"}},
+       "4 lines \u00b7 1 duplicate \u00b7 0 bad \u00b7 2 to validate \u00b7 showing Need Validate "
+       "(2)"},
+  };
+  for (const DiskChange& change : kDiskChanges) {
+    SCOPED_TRACE(change.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.csv";
+    WriteBytes(list, kShownList);
+    Window window;
+    CheckList(window.get(), list);
+    EXPECT_EQ(window->GetChangeNotice(), "");
+    ChangeOnDisk(list, change);
+
+    for (const Shown& view : shown) {
+      SCOPED_TRACE(view.view);
+      guitest::Command(window.get(), view.view);
+      EXPECT_EQ(GridRows(window.get()), view.rows);
+      EXPECT_EQ(window->GetChangeNotice().utf8_string(), ChangeNotice("numbers.csv"));
+      EXPECT_EQ(window->GetStatusBar()->GetStatusText(0).utf8_string(), view.status);
+    }
+
+    // Saving refuses, and writes nothing.
+    guitest::DialogSeen box;
+    wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                  guitest::MessageBoxAnswer(wxID_OK, &box));
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message.utf8_string(), SavingRefused(list));
+    EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              change.bytes ? std::vector<std::string>{"numbers.csv"} : std::vector<std::string>{});
+
+    // Back as it was, the next view says nothing.
+    WriteBytes(list, kShownList);
+    guitest::Command(window.get(), kCommandShowDuplicates);
+    EXPECT_EQ(window->GetChangeNotice(), "");
+  }
+}
+
+TEST(MainWindow, ReloadReadsTheListAgainAsCheckListWouldKeepingTheView) {
+  struct Case {
+    const char* what;
+    std::function<void(MainWindow*)> reload;
+  };
+  const Case cases[] = {
+      {"from the menu", [](MainWindow* window) { guitest::Command(window, kCommandReload); }},
+      {"from the notice's button",
+       [](MainWindow* window) {
+         for (wxWindow* child : window->GetChildren()) {
+           if (auto* notice = dynamic_cast<wxInfoBar*>(child)) {
+             guitest::Command(notice, kCommandReload, wxEVT_BUTTON);
+           }
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.csv";
+    WriteBytes(list, kShownList);
+    Window window;
+    CheckList(window.get(), list);
+    guitest::Command(window.get(), kCommandShowNeedValidate);
+    WriteBytes(list, "Phone;Country\r\n+1 999;US\r\n+1 999;US\r\n+1 888;US\r\n+1 999;US\r\n");
+    guitest::Command(window.get(), kCommandShowDuplicates);
+    ASSERT_NE(window->GetChangeNotice(), "");
+
+    InfoSeen info;
+    wxTEST_DIALOG(c.reload(window.get()), InfoDialogAnswer(&info));
+    EXPECT_EQ(info.count, 1);
+    EXPECT_EQ(info.title, "Phone List Info");
+    EXPECT_TRUE(info.text.utf8_string().ends_with(
+        "Bad Addresses:\t0 Lines\nDuplicates:\t2 Lines\nNeed Validate:\t2 Lines\n"))
+        << info.text.utf8_string();
+    EXPECT_EQ(GridRows(window.get()), (std::vector<Row>{{"2", "Duplicate", "US", "+1 999"},
+                                                        {"4", "Duplicate", "US", "+1 999"}}));
+    EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowDuplicates));
+    EXPECT_EQ(PressedViewTools(window.get()), OnlyView(kCommandShowDuplicates));
+    EXPECT_EQ(window->GetChangeNotice(), "");
+    EXPECT_EQ(window->GetStatusBar()->GetStatusText(0).utf8_string(),
+              "5 lines \u00b7 2 duplicates \u00b7 0 bad \u00b7 2 to validate \u00b7 showing "
+              "Duplicates (2)");
+
+    // Now the view is saved as the file holds it.
+    const std::string saved = folder / "saved.csv";
+    SaveView(window.get(), saved);
+    EXPECT_EQ(ReadBytes(saved),
+              "Phone;Country;Status;Line Type;Format National;Format International;Country;"
+              "Location\r\n+1 999;US;DUPLICATE;;;;;\r\n+1 999;US;DUPLICATE;;;;;");
+  }
+}
+
+TEST(MainWindow, ReloadingADeletedListSaysWhyAndKeepsWhatIsShown) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.csv";
+  WriteBytes(list, kShownList);
+  Window window;
+  auto enabled = [&] {
+    window->UpdateWindowUI();
+    return window->GetMenuBar()->IsEnabled(kCommandReload);
+  };
+  EXPECT_FALSE(enabled());
+  CheckList(window.get(), list);
+  EXPECT_TRUE(enabled());
+  guitest::Command(window.get(), kCommandShowDuplicates);
+  std::filesystem::remove(list);
+  guitest::Command(window.get(), kCommandShowAll);
+  const std::vector<Row> rows = GridRows(window.get());
+  ASSERT_EQ(rows.size(), 3u);
+
+  guitest::DialogSeen box;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandReload),
+                guitest::MessageBoxAnswer(wxID_OK, &box));
+  EXPECT_EQ(box.count, 1);
+  EXPECT_EQ(box.message.utf8_string(), "The list could not be loaded:\nCannot open file " + list +
+                                           " mode=read (No such file or directory)");
+  EXPECT_EQ(box.style & wxICON_MASK, wxICON_ERROR);
+  EXPECT_EQ(GridRows(window.get()), rows);
+  EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowAll));
+  EXPECT_EQ(window->GetChangeNotice().utf8_string(), ChangeNotice("numbers.csv"));
+  EXPECT_TRUE(enabled());
 }
 
 // ---- Save View As List ----
@@ -1051,6 +1220,49 @@ TEST(MainWindow, SavingAViewOfAListChangedOnDiskAsksToCheckItAgain) {
   EXPECT_EQ(box.title, "Tarnwick");
   EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"numbers.txt"});
+}
+
+TEST(MainWindow, SavingReadsTheListAgainBeforeTheDialogAndBeforeWriting) {
+  struct Case {
+    const char* what;
+    bool duringDialog;  // else before Save is chosen, with no view change since
+    const DiskChange& change;
+  };
+  const Case cases[] = {
+      {"rewritten before", false, kDiskChanges[0]},
+      {"deleted before", false, kDiskChanges[2]},
+      {"rewritten while the dialog is open", true, kDiskChanges[0]},
+      {"cut short while the dialog is open", true, kDiskChanges[1]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.csv";
+    WriteBytes(list, kShownList);
+    Window window;
+    CheckList(window.get(), list);
+    const std::vector<Row> rows = GridRows(window.get());
+    const std::string saved = folder / "saved.csv";
+
+    guitest::DialogSeen fileDialog;
+    guitest::DialogSeen box;
+    if (c.duringDialog) {
+      wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                    guitest::FileDialogAnswer(saved, wxID_OK, &fileDialog,
+                                              [&] { ChangeOnDisk(list, c.change); }),
+                    guitest::MessageBoxAnswer(wxID_OK, &box));
+      EXPECT_EQ(fileDialog.count, 1);
+    } else {
+      ChangeOnDisk(list, c.change);
+      wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                    guitest::MessageBoxAnswer(wxID_OK, &box));
+    }
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.message.utf8_string(), SavingRefused(list));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(window->GetChangeNotice().utf8_string(), ChangeNotice("numbers.csv"));
+    EXPECT_EQ(GridRows(window.get()), rows);
+  }
 }
 
 TEST(MainWindow, SavingAViewOverTheListShownAsksFirstThenShowsWhatIsOnDisk) {

@@ -1,5 +1,6 @@
 // Check Numbers Offline in a real window when it cannot run: without its
-// geocoder module, and when the system refuses its worker thread.
+// geocoder module, and when the system refuses its worker thread; and when
+// the list's file changes on disk before it runs.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <wx/menu.h>
@@ -7,6 +8,8 @@
 #include <wx/toolbar.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,4 +190,58 @@ TEST(OfflineCheckWindow, AWorkerThatCannotStartEnablesTheWindowAgainAndSaysWhy) 
       InfoDialogAnswer(&infoShown));
   EXPECT_EQ(window->GetTable()->GetModel().GetOfflineResults().size(), 4u);
   EXPECT_TRUE(window->IsEnabled());
+}
+
+TEST(OfflineCheckWindow, AListChangedOnDiskKeepsItsRowsWithTheResultsAndSaysSo) {
+  // Result, Country and Phone Number of the four rows.
+  const std::vector<std::string> checkedCells = {"Need Online Validate",
+                                                 "DE",
+                                                 "+49 151 23456789",
+                                                 "Need Online Validate",
+                                                 "US",
+                                                 "(201) 555-0123",
+                                                 "Invalid",
+                                                 "DE",
+                                                 "n/a",
+                                                 "Invalid",
+                                                 "DE",
+                                                 "12"};
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;  // none: the file is deleted
+  };
+  const Case cases[] = {
+      {"rewritten", std::string("Phone;Country\r\n+1 999;US\r\n")},
+      {"deleted", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string list = folder / "numbers.csv";
+    WriteBytes(list, kList);
+    WindowWithList window(list);
+    if (c.bytes.has_value()) {
+      WriteBytes(list, *c.bytes);
+    } else {
+      std::filesystem::remove(list);
+    }
+
+    InfoSeen infoShown;
+    wxTEST_DIALOG(
+        {
+          guitest::Command(window.get(), kCommandCheckOffline);
+          EXPECT_TRUE(guitest::RunUntil([&infoShown] { return infoShown.count > 0; }));
+        },
+        InfoDialogAnswer(&infoShown));
+    const ListSeen seen = SeeList(window.get());
+    EXPECT_EQ(seen.offlineResults, 4u);
+    EXPECT_EQ(seen.cells, checkedCells);
+    ValidatorGrid* grid = window->GetGrid();
+    EXPECT_EQ(grid->GetRowLabelValue(3), "4");
+    ASSERT_EQ(grid->GetNumberCols(), 6);
+    EXPECT_NE(grid->GetCellValue(0, 3), "");  // the line type of a valid number
+    EXPECT_EQ(window->GetChangeNotice().utf8_string(),
+              "numbers.csv has changed on disk since it was checked. The grid shows the list as "
+              "it was checked; reload it to check what the file holds now.");
+  }
 }

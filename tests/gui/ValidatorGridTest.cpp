@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -516,17 +517,30 @@ TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsSavingTheViewWritesThem) {
   PressKey(grid, 'C', wxMOD_CONTROL);
   EXPECT_EQ(ClipboardText(), header + "\r\nc;+49 30 1111111;DUPLICATE;;;;;");
 
-  // Nothing selected, or a list that changed on disk before the view was
-  // chosen: the clipboard keeps what it had.
+  // Nothing selected: the clipboard keeps what it had.
   SetClipboardText("before");
   grid->ClearSelection();
   PressKey(grid, 'C', wxMOD_CONTROL);
   EXPECT_EQ(ClipboardText(), "before");
-  WriteBytes(list, "Name;Phone\r\n1;2\r\n");
+
+  // A list that changed on disk, or was deleted, before the view was chosen:
+  // the rows shown copy the lines they came from, as the list was checked.
   frame.Table()->ShowView(ValidatorView::All);
-  PressKey(grid, 'A', wxMOD_CONTROL);
-  PressKey(grid, 'C', wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(), "before");
+  const std::string allRows = model.GetViewText();
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "rewritten");
+    if (deleted) {
+      std::filesystem::remove(list);
+    } else {
+      WriteBytes(list, "Name;Phone\r\n1;2\r\n");
+    }
+    frame.Table()->ShowView(ValidatorView::All);
+    SetClipboardText("before");
+    PressKey(grid, 'A', wxMOD_CONTROL);
+    PressKey(grid, 'C', wxMOD_CONTROL);
+    EXPECT_EQ(ClipboardText(), allRows);
+    EXPECT_EQ(grid->GetRowLabelValue(3), "4");
+  }
 }
 
 // A list of 8-bit characters that are not UTF-8 keeps its bytes: the grid

@@ -166,12 +166,15 @@ void Write(std::ostream& out, std::string_view text) {
 }
 
 void PrintRows(const ValidatorListModel& model, std::ostream& out) {
+  // A view without text (a job list whose files beside it do not match its
+  // records) prints its rows with empty cells and labels.
+  const bool shown = model.ViewMatchesFile();
   std::string line;
   for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
-    line = model.GetRowLabelValue(row);
+    line = shown ? model.GetRowLabelValue(row) : std::string();
     for (int32_t column = 0; column < ValidatorListModel::kColumnCount; ++column) {
       line += '\t';
-      line += model.GetValue(row, column);
+      if (shown) line += model.GetValue(row, column);
     }
     line += '\n';
     Write(out, line);

@@ -503,6 +503,33 @@ TEST(ListWork, ALoadAndACheckStartedAtOnceAfterACancelledViewChangeOfABigListTak
   ExpectLoadedAndChecked(window.get(), checked, infos);
 }
 
+// The view change and the look at the file before saving read the list on
+// the job's thread; the reload loads it there.
+TEST(ListWork, AListChangedOnDiskIsFoundByTheViewChangeAndBySavingAndReloaded) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  OpenListAndWait(window.get(), list);
+  const std::vector<Row> rows = GridRows(window.get());
+  WriteBytes(list, kThreeNumbers);
+
+  guitest::Command(window.get(), kCommandShowAll);
+  EXPECT_EQ(GridRows(window.get()), rows);
+  EXPECT_NE(window->GetChangeNotice(), "");
+  guitest::DialogSeen box;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandSaveList),
+                guitest::MessageBoxAnswer(wxID_OK, &box));
+  EXPECT_EQ(box.count, 1);
+  EXPECT_TRUE(window->IsEnabled());
+
+  InfoSeen info;
+  wxTEST_DIALOG(guitest::Command(window.get(), kCommandReload), InfoDialogAnswer(&info));
+  EXPECT_EQ(info.count, 1);
+  EXPECT_EQ(GridRows(window.get()).size(), 3u);
+  EXPECT_EQ(window->GetChangeNotice(), "");
+}
+
 // ---- The status bar ----
 
 TEST(ListWork, TheStatusBarShowsTheListAtAGlanceAfterEachLoadAndViewChange) {

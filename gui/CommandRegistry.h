@@ -17,7 +17,8 @@
 class wxMenu;
 class wxToolBar;
 
-// The command ids of the main window; Exit and About are wxWidgets' own.
+// The command ids of the main window; Exit, About, Copy and Select All are
+// wxWidgets' own.
 enum CommandId : int {
   kCommandExit = wxID_EXIT,
   kCommandAbout = wxID_ABOUT,
@@ -35,6 +36,9 @@ enum CommandId : int {
   kCommandCheckOffline = 6011,
   kCommandListInfo = 6012,
   kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
+  kMenuEdit = 6015,
+  kCommandCopy = wxID_COPY,
+  kCommandSelectAll = wxID_SELECTALL,
 };
 
 struct CommandInfo {
@@ -53,7 +57,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's twelve commands and three menus.
+  // The registry with the program's fourteen commands and four menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ class MainWindow : public wxFrame {
   // File > Recent Lists from the preferences; disabled while empty.
   void UpdateRecentMenu();
   // Moves the window to the saved position when that lies on a screen that
-  // exists now, else centres it.
+  // exists now, as far onto that screen as its size needs, else centres it.
   void PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int>& top);
   // Keeps a loaded list's path as FilePath and first of the recent lists.
   void RememberList(const std::string& path);
@@ -73,7 +74,8 @@ class MainWindow : public wxFrame {
   void ShowListSummary();
   // Asks whether the list shown, at path, is to be replaced by the view.
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
-  // The statistics of the list in the information dialog.
+  // The statistics of the list in the information dialog; the grid has the
+  // keyboard focus once it is closed.
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the
   // current view again and shows the new statistics.
@@ -94,13 +96,23 @@ class MainWindow : public wxFrame {
   void OnListInfo(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);
+  // Edit > Copy and Select All work on the grid wherever the focus is.
+  void OnCopy(wxCommandEvent& event);
+  // Copy is enabled while rows are selected.
+  void OnUpdateCopy(wxUpdateUIEvent& event);
+  void OnSelectAll(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
+  // Gives the window its saved position and size once more when it is
+  // first activated, after a window manager placed it.
+  void OnActivate(wxActivateEvent& event);
 
   ValidatorGrid* grid = nullptr;     // a child window
   wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
   wxMenuItem* recentItem = nullptr;  // its item in the File menu
   bool idleRunning = false;          // the idle handler runs (nested event loops)
+  // The saved position and size, until the window was first activated.
+  std::optional<wxRect> placement;
   // Check Numbers Offline found that the check cannot run here.
   bool offlineCheckUnavailable = false;
   // The view the grid shows, which a view change makes current only once

@@ -7,6 +7,8 @@
 #include <wx/settings.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+// After wx/msgdlg.h, which it builds on.
+#include <wx/generic/msgdlgg.h>
 
 #include <clocale>
 #include <exception>
@@ -166,7 +168,19 @@ int ShowMessage(const std::string& text, long style, wxWindow* parent) {
 }
 
 int ShowMessage(const wxString& text, long style, wxWindow* parent) {
-  return wxMessageBox(text, MessageCaption(), style, parent);
+  // GTK 3's own message box shows no icon, whatever its kind; the generic
+  // box shows the desktop theme's icon of the kind the style names.
+  wxGenericMessageDialog box(parent, text, MessageCaption(), style | wxCENTRE);
+  switch (box.ShowModal()) {
+    case wxID_OK:
+      return wxOK;
+    case wxID_YES:
+      return wxYES;
+    case wxID_NO:
+      return wxNO;
+    default:
+      return wxCANCEL;
+  }
 }
 
 void ShowException(const FWException& exception) {

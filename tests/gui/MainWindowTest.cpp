@@ -1088,7 +1088,7 @@ TEST(MainWindow, SavingAViewOverTheListShownAsksFirstThenShowsWhatIsOnDisk) {
                   "Replace the list with this view?");
     EXPECT_EQ(box.title, "Tarnwick");
     EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT | wxICON_MASK),
-              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     EXPECT_EQ(ReadBytes(list), c.listAfter);
     if (c.answer == wxID_NO) {
       EXPECT_EQ(GridRows(window.get()), rowsBefore);

@@ -307,6 +307,15 @@ TEST(ShowMessage, CaptionsWithTheProductNameAndAnswersTheButton) {
     if (c.parent != nullptr) {
       EXPECT_EQ(seen.parent, c.parent);
     }
+    // The icon of its kind, as the desktop's theme draws it.
+    ASSERT_TRUE(seen.icon.IsOk());
+    const wxImage shown = seen.icon.ConvertToImage();
+    const wxImage kind =
+        wxBitmap(wxArtProvider::GetMessageBoxIcon(c.style & wxICON_MASK)).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), kind.GetSize());
+    EXPECT_EQ(std::memcmp(shown.GetData(), kind.GetData(),
+                          static_cast<size_t>(kind.GetWidth() * kind.GetHeight() * 3)),
+              0);
   }
   frame->Destroy();
   guitest::ProcessPending();

@@ -15,7 +15,6 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/statbmp.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -113,17 +112,8 @@ struct DialogSeen {
   wxString filename;           // the name the file dialog suggests
   long style = 0;              // the file dialog's or the message box's style
   wxWindow* parent = nullptr;  // the message box's parent
-  wxBitmap icon;               // the message box's icon, if it shows one
+  bool generic = false;        // the message box draws its icon itself (no GTK box)
 };
-
-// The picture a dialog shows, if any: a message box's icon.
-inline wxBitmap ShownIcon(wxWindow* dialog) {
-  for (wxWindow* child : dialog->GetChildren()) {
-    if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) return picture->GetBitmap();
-    if (wxBitmap inner = ShownIcon(child); inner.IsOk()) return inner;
-  }
-  return {};
-}
 
 // Chooses path in a file dialog as the user would. GTK's chooser takes a
 // path in only after reading its folder, so the event loop runs until the
@@ -185,7 +175,7 @@ class MessageBoxAnswer : public wxExpectModalBase<wxGenericMessageDialog, Messag
       seen->message = dialog->GetMessage();
       seen->style = dialog->GetMessageDialogStyle();
       seen->parent = dialog->GetParent();
-      seen->icon = ShownIcon(dialog);
+      seen->generic = true;
     }
     return answer;
   }

@@ -280,10 +280,10 @@ void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int
 void MainWindow::OnActivate(wxActivateEvent& event) {
   event.Skip();
   // A window manager places a new window as it sees fit when it maps it,
-  // and the window learns its own size only later: once it has been mapped,
-  // it goes where it was, as large as it was.
+  // and the window learns its own size only later: once it has been mapped
+  // elsewhere, it goes where it was, as large as it was.
   if (event.GetActive() && placement.has_value()) {
-    SetSize(*placement);
+    if (GetPosition() != placement->GetPosition()) SetSize(*placement);
     placement.reset();
   }
 }

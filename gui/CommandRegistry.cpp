@@ -12,6 +12,7 @@ namespace {
 CommandRegistry BuildRegistry() {
   CommandRegistry registry;
   registry.AddMenu(kMenuFile, "FileMenu", wxTRANSLATE("&File"));
+  registry.AddMenu(kMenuEdit, "EditMenu", wxTRANSLATE("&Edit"));
   registry.AddMenu(kMenuView, "ViewMenu", wxTRANSLATE("&View"));
   registry.AddMenu(kMenuHelp, "HelpMenu", wxTRANSLATE("&Help"));
   registry.AddCommand(kCommandExit, {"Exit", wxTRANSLATE("E&xit"), wxTRANSLATE("Exit"),
@@ -63,6 +64,12 @@ CommandRegistry BuildRegistry() {
       kCommandListInfo,
       {"ListInfo", wxTRANSLATE("List &Information"), wxTRANSLATE("List Information"),
        wxTRANSLATE("Show the statistics of the loaded list"), "Ctrl+I", wxITEM_NORMAL});
+  registry.AddCommand(kCommandCopy,
+                      {"Copy", wxTRANSLATE("&Copy"), wxTRANSLATE("Copy"),
+                       wxTRANSLATE("Copy the selected rows"), "Ctrl+C", wxITEM_NORMAL});
+  registry.AddCommand(kCommandSelectAll,
+                      {"SelectAll", wxTRANSLATE("Select &All"), wxTRANSLATE("Select All"),
+                       wxTRANSLATE("Select every row of the view"), "Ctrl+A", wxITEM_NORMAL});
   return registry;
 }
 

@@ -17,7 +17,8 @@
 class wxMenu;
 class wxToolBar;
 
-// The command ids of the main window; Exit and About are wxWidgets' own.
+// The command ids of the main window; Exit, About, Copy and Select All are
+// wxWidgets' own.
 enum CommandId : int {
   kCommandExit = wxID_EXIT,
   kCommandAbout = wxID_ABOUT,
@@ -36,6 +37,9 @@ enum CommandId : int {
   kCommandListInfo = 6012,
   kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
   kCommandReload = 6014,
+  kMenuEdit = 6015,
+  kCommandCopy = wxID_COPY,
+  kCommandSelectAll = wxID_SELECTALL,
 };
 
 struct CommandInfo {
@@ -54,7 +58,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's thirteen commands and three menus.
+  // The registry with the program's fifteen commands and four menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

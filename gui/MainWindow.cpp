@@ -12,6 +12,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -140,8 +141,12 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_MENU_RANGE(wxID_FILE1, wxID_FILE8, MainWindow::OnRecentList)
   EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
   EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
+  EVT_MENU(kCommandCopy, MainWindow::OnCopy)
+  EVT_UPDATE_UI(kCommandCopy, MainWindow::OnUpdateCopy)
+  EVT_MENU(kCommandSelectAll, MainWindow::OnSelectAll)
   EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
   EVT_CLOSE(MainWindow::OnClose)
+  EVT_ACTIVATE(MainWindow::OnActivate)
   EVT_IDLE(MainWindow::OnIdle)
 wxEND_EVENT_TABLE()
 
@@ -195,6 +200,8 @@ MainWindow::MainWindow()
   const FWVariable<int> height = preferences.Current().GetMainFormHeight();
   SetSize(width.IsNull() ? -1 : width.GetValue(), height.IsNull() ? -1 : height.GetValue());
   PlaceOnScreen(preferences.Current().GetMainFormLeft(), preferences.Current().GetMainFormTop());
+  // The keys work on the list from the start, not only after a click into it.
+  grid->SetFocus();
   SetDropTarget(new ListDropTarget(this));
   grid->GetGridWindow()->SetDropTarget(new ListDropTarget(this));
   Thaw();
@@ -232,6 +239,7 @@ void MainWindow::BuildMenuBar() {
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
+  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll});
   addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                       kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
@@ -255,17 +263,34 @@ void MainWindow::UpdateRecentMenu() {
 
 void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int>& top) {
   // A position on a screen that is gone (a monitor unplugged since) would
-  // put the window out of reach.
+  // put the window out of reach; one near a screen's edge keeps the window
+  // on that screen as far as it fits.
   if (!left.IsNull() && !top.IsNull()) {
-    const wxRect placed(wxPoint(left.GetValue(), top.GetValue()), GetSize());
+    const wxPoint saved(left.GetValue(), top.GetValue());
     for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-      if (wxDisplay(i).GetGeometry().Contains(placed.GetTopLeft())) {
-        Move(placed.GetTopLeft());
-        return;
-      }
+      const wxRect screen = wxDisplay(i).GetGeometry();
+      if (!screen.Contains(saved)) continue;
+      const wxSize size = GetSize();
+      placement =
+          wxRect(wxPoint(std::max(screen.x, std::min(saved.x, screen.GetRight() + 1 - size.x)),
+                         std::max(screen.y, std::min(saved.y, screen.GetBottom() + 1 - size.y))),
+                 size);
+      SetSize(*placement);
+      return;
     }
   }
   Centre(wxBOTH);
+}
+
+void MainWindow::OnActivate(wxActivateEvent& event) {
+  event.Skip();
+  // A window manager places a new window as it sees fit when it maps it,
+  // and the window learns its own size only later: once it has been mapped
+  // elsewhere, it goes where it was, as large as it was.
+  if (event.GetActive() && placement.has_value()) {
+    if (GetPosition() != placement->GetPosition()) SetSize(*placement);
+    placement.reset();
+  }
 }
 
 void MainWindow::BuildGrid() {
@@ -374,6 +399,7 @@ void MainWindow::ShowListInfo() {
                                wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
   info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
   info.ShowModal();
+  grid->SetFocus();
 }
 
 void MainWindow::ShowOfflineResults(ValidatorOfflineCheckedList results) {
@@ -387,6 +413,7 @@ void MainWindow::OnAbout(wxCommandEvent&) {
   wxAboutDialog dialog(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                        wxDEFAULT_DIALOG_STYLE);
   dialog.ShowModal();
+  grid->SetFocus();
 }
 
 void MainWindow::OnCheckForUpdates(wxCommandEvent&) {
@@ -580,7 +607,7 @@ bool MainWindow::ConfirmReplacingList(const std::string& path, const wxString& v
                "Replace the list with this view?",
                static_cast<unsigned>(rows)),
       FromUtf8(path), GroupedDigits(static_cast<uint64_t>(rows)), viewName);
-  return ShowMessage(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+  return ShowMessage(text, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
 }
 
 void MainWindow::RememberList(const std::string& path) {
@@ -627,6 +654,12 @@ void MainWindow::OnListInfo(wxCommandEvent&) { ShowListInfo(); }
 void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL()), this); }
 
 void MainWindow::OnShowView(wxCommandEvent& event) { ApplyView(event.GetId()); }
+
+void MainWindow::OnCopy(wxCommandEvent&) { grid->CopySelectedRows(); }
+
+void MainWindow::OnUpdateCopy(wxUpdateUIEvent& event) { event.Enable(grid->IsSelection()); }
+
+void MainWindow::OnSelectAll(wxCommandEvent&) { grid->SelectAll(); }
 
 void MainWindow::OnClose(wxCloseEvent&) {
   Preferences& preferences = Preferences::Instance();

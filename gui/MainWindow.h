@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ class MainWindow : public wxFrame {
   // File > Recent Lists from the preferences; disabled while empty.
   void UpdateRecentMenu();
   // Moves the window to the saved position when that lies on a screen that
-  // exists now, else centres it.
+  // exists now, as far onto that screen as its size needs, else centres it.
   void PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int>& top);
   // Keeps a loaded list's path as FilePath and first of the recent lists.
   void RememberList(const std::string& path);
@@ -98,7 +99,8 @@ class MainWindow : public wxFrame {
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
   void TellDamagedPreferences();
-  // The statistics of the list in the information dialog.
+  // The statistics of the list in the information dialog; the grid has the
+  // keyboard focus once it is closed.
   void ShowListInfo();
   // Gives the completed offline check's results to the list, applies the
   // current view again and shows the new statistics.
@@ -122,8 +124,16 @@ class MainWindow : public wxFrame {
   void OnListInfo(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);
+  // Edit > Copy and Select All work on the grid wherever the focus is.
+  void OnCopy(wxCommandEvent& event);
+  // Copy is enabled while rows are selected.
+  void OnUpdateCopy(wxUpdateUIEvent& event);
+  void OnSelectAll(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
+  // Gives the window its saved position and size once more when it is
+  // first activated, after a window manager placed it.
+  void OnActivate(wxActivateEvent& event);
 
   ValidatorGrid* grid = nullptr;     // a child window
   wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
@@ -133,6 +143,8 @@ class MainWindow : public wxFrame {
   // window), and what it says while shown.
   wxInfoBar* changeNotice = nullptr;
   wxString changeNoticeText;
+  // The saved position and size, until the window was first activated.
+  std::optional<wxRect> placement;
   // Check Numbers Offline found that the check cannot run here.
   bool offlineCheckUnavailable = false;
   // The view the grid shows, which a view change makes current only once

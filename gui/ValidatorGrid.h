@@ -35,6 +35,12 @@ class ValidatorGrid : public wxGrid {
   // table calls it whenever its rows or columns change.
   void FitColumns();
 
+  // Puts the selected rows on the clipboard as text (see
+  // ValidatorListModel::WriteRowsText): the lines they came from, even when
+  // the list file has changed since; nothing when no row is selected or a
+  // job list's files no longer match its records.
+  void CopySelectedRows();
+
   void OnKeyDown(wxKeyEvent& event);
   void OnSize(wxSizeEvent& event);
 
@@ -42,11 +48,6 @@ class ValidatorGrid : public wxGrid {
   ValidatorGridTable* Table() const;
   // The selected rows of the view, ascending.
   std::vector<uint32_t> SelectedRows() const;
-  // Puts the selected rows on the clipboard as text (see
-  // ValidatorListModel::WriteRowsText): the lines they came from, even when
-  // the list file has changed since; nothing when no row is selected or a
-  // job list's files no longer match its records.
-  void CopySelectedRows();
   // Makes row the cursor's row, shown in the window, and selects it alone,
   // or with extend the rows from the anchor of the selection to it.
   void MoveToRow(int row, bool extend);

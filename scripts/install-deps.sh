@@ -9,7 +9,7 @@ packages=(
   libwxgtk3.2-dev wx3.2-i18n gettext locales libssl-dev zlib1g-dev unicode-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev libphonenumber-dev libprotobuf-dev
   python3 python3-phonenumbers openssl tinyproxy time
-  xvfb xauth imagemagick xdotool librsvg2-bin
+  xvfb xauth imagemagick xdotool x11-utils xclip openbox librsvg2-bin
   desktop-file-utils appstream man-db groff-base bash-completion dpkg-dev
 )
 

@@ -7,6 +7,8 @@
 #include <wx/settings.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+// After wx/msgdlg.h, which it builds on.
+#include <wx/generic/msgdlgg.h>
 
 #include <clocale>
 #include <exception>
@@ -165,8 +167,44 @@ int ShowMessage(const std::string& text, long style, wxWindow* parent) {
   return ShowMessage(FromUtf8(text), style, parent);
 }
 
+namespace {
+
+// The message boxes' icons from the symbolic ones when the desktop's theme
+// has no others, as Adwaita has none since GTK 3.
+class MessageIconFallback : public wxArtProvider {
+ protected:
+  wxBitmap CreateBitmap(const wxArtID& id, const wxArtClient& client, const wxSize& size) override {
+    static const std::map<wxArtID, wxString> names = {{wxART_ERROR, "dialog-error"},
+                                                      {wxART_WARNING, "dialog-warning"},
+                                                      {wxART_QUESTION, "dialog-question"},
+                                                      {wxART_INFORMATION, "dialog-information"}};
+    const auto found = names.find(id);
+    if (client != wxART_MESSAGE_BOX || found == names.end()) return wxNullBitmap;
+    return wxArtProvider::GetBitmap(found->second + "-symbolic", client, size);
+  }
+};
+
+}  // namespace
+
 int ShowMessage(const wxString& text, long style, wxWindow* parent) {
-  return wxMessageBox(text, MessageCaption(), style, parent);
+  static const bool fallback = [] {
+    wxArtProvider::PushBack(new MessageIconFallback);
+    return true;
+  }();
+  (void)fallback;
+  // GTK 3's own message box shows no icon, whatever its kind; the generic
+  // box shows the desktop theme's icon of the kind the style names.
+  wxGenericMessageDialog box(parent, text, MessageCaption(), style | wxCENTRE);
+  switch (box.ShowModal()) {
+    case wxID_OK:
+      return wxOK;
+    case wxID_YES:
+      return wxYES;
+    case wxID_NO:
+      return wxNO;
+    default:
+      return wxCANCEL;
+  }
 }
 
 void ShowException(const FWException& exception) {

@@ -105,8 +105,9 @@ wxString GroupedDigits(uint64_t value);
 // The caption of every message box: the product name.
 wxString MessageCaption();
 // A message box with text (UTF-8), the wxMessageBox style flags and parent,
-// captioned with the product name; answers the button pressed (wxOK, wxCANCEL,
-// wxYES, wxNO).
+// captioned with the product name and showing the icon that the style's
+// wxICON_* flag names; answers the button pressed (wxOK, wxCANCEL, wxYES,
+// wxNO).
 int ShowMessage(const std::string& text, long style, wxWindow* parent);
 // The same for a text that is a wxString already, such as a translated one.
 int ShowMessage(const wxString& text, long style, wxWindow* parent);

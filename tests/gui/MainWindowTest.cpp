@@ -181,6 +181,10 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
          wxITEM_NORMAL, true},
         {kCommandExit, "E&xit\tAlt-X", "Exit", wxITEM_NORMAL, false}}},
+      {"&Edit",
+       {{kCommandCopy, "&Copy\tCtrl+C", "Copy the selected rows", wxITEM_NORMAL, false},
+        {kCommandSelectAll, "Select &All\tCtrl+A", "Select every row of the view", wxITEM_NORMAL,
+         false}}},
       // GTK draws no pictures on radio items.
       {"&View",
        {{kCommandShowAll, "Show &All", "Show complete phone number list", wxITEM_RADIO, false},
@@ -226,6 +230,26 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
   ASSERT_NE(accelerator, nullptr);
   EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
   EXPECT_EQ(accelerator->GetKeyCode(), 'X');
+}
+
+// Edit > Select All and Copy work on the grid from the frame, wherever the
+// keyboard focus is; Copy waits for a selection.
+TEST(MainWindow, EditSelectsAllRowsOfTheGridFromTheMenu) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n+49 30 3333333\n");
+  Window window;
+  InfoSeen shown;
+  wxTEST_DIALOG(window->OpenList(list); guitest::WaitForListWork(), InfoDialogAnswer(&shown));
+  auto copyEnabled = [&] {
+    window->UpdateWindowUI();
+    return window->GetMenuBar()->IsEnabled(kCommandCopy);
+  };
+  window->GetGrid()->ClearSelection();
+  EXPECT_FALSE(copyEnabled());
+  guitest::Command(window.get(), kCommandSelectAll);
+  EXPECT_EQ(window->GetGrid()->GetSelectedRows().size(), 3u);
+  EXPECT_TRUE(copyEnabled());
 }
 
 TEST(MainWindow, ToolbarCarriesTheListAndViewButtons) {
@@ -1301,7 +1325,7 @@ TEST(MainWindow, SavingAViewOverTheListShownAsksFirstThenShowsWhatIsOnDisk) {
                   "Replace the list with this view?");
     EXPECT_EQ(box.title, "Tarnwick");
     EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT | wxICON_MASK),
-              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     EXPECT_EQ(ReadBytes(list), c.listAfter);
     if (c.answer == wxID_NO) {
       EXPECT_EQ(GridRows(window.get()), rowsBefore);
@@ -1665,12 +1689,15 @@ TEST(MainWindow, ADamagedSettingsFileIsKeptAsideAndToldOnce) {
 
 std::string Program() { return TARNWICK_BINARY_DIR "/tarnwick"; }
 
-// An xdotool command's output lines. The time limit only keeps a program
-// that never shows its window from holding the test.
-std::vector<std::string> XDoTool(const std::vector<std::string>& arguments) {
+// An xdotool command's output lines, for a window found with
+// guitest::FindWindows. The time limit only keeps a program that never
+// answers from holding the test.
+std::vector<std::string> XDoTool(
+    const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment = guitest::Environment({})) {
   std::vector<std::string> command = {"/usr/bin/timeout", "60", "/usr/bin/xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const guitest::ProgramResult result = guitest::RunProgram(command, guitest::Environment({}));
+  const guitest::ProgramResult result = guitest::RunProgram(command, environment);
   std::vector<std::string> lines;
   std::istringstream out(result.out);
   for (std::string line; std::getline(out, line);) lines.push_back(line);
@@ -1691,8 +1718,7 @@ TEST(wxGUIApplication, TheProgramStopsAfterOneBoxWhenItsDataFolderCannotBeMade) 
   const guitest::ProgramResult result = guitest::RunProgram(
       {Program()}, guitest::Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + blocker}),
       [&](pid_t pid) {
-        windows = XDoTool({"search", "--sync", "--all", "--onlyvisible", "--pid",
-                           std::to_string(pid), "--name", "^Tarnwick$"});
+        windows = guitest::FindWindows(pid, "^Tarnwick$", true);
         if (windows.size() == 1) {
           for (const std::string& line : XDoTool({"getwindowgeometry", "--shell", windows[0]})) {
             if (line.rfind("WIDTH=", 0) == 0) boxSize.x = std::stoi(line.substr(6));
@@ -1718,6 +1744,143 @@ TEST(wxGUIApplication, TheProgramStopsAfterOneBoxWhenItsDataFolderCannotBeMade) 
   EXPECT_LT(boxSize.y, 512);
   EXPECT_TRUE(ended) << "the program went on after its error box";
   EXPECT_EQ(result.status, 1);
+}
+
+// ---- The program under a window manager ----
+
+// The outer rectangle of a window, its frame included, as the window manager
+// shows it: the window's own rectangle on the screen (xwininfo; xdotool's
+// position counts the frame twice) and the frame's extents around it.
+wxRect OuterRect(const std::string& window, const std::vector<std::string>& environment) {
+  const guitest::ProgramResult info =
+      guitest::RunProgram({"/usr/bin/xwininfo", "-id", window}, environment);
+  wxRect rect;
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);) {
+    const int value = std::atoi(line.c_str() + line.find(':') + 1);
+    if (line.find("Absolute upper-left X:") != std::string::npos) rect.x = value;
+    if (line.find("Absolute upper-left Y:") != std::string::npos) rect.y = value;
+    if (line.find("  Width:") != std::string::npos) rect.width = value;
+    if (line.find("  Height:") != std::string::npos) rect.height = value;
+  }
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+  const guitest::ProgramResult extents =
+      guitest::RunProgram({"/usr/bin/xprop", "-id", window, "_NET_FRAME_EXTENTS"}, environment);
+  int left = 0, right = 0, top = 0, bottom = 0;
+  const size_t equals = extents.out.find('=');
+  if (equals == std::string::npos || std::sscanf(extents.out.c_str() + equals + 1, "%d, %d, %d, %d",
+                                                 &left, &right, &top, &bottom) != 4) {
+    return {};
+  }
+  return {rect.x - left, rect.y - top, rect.width + left + right, rect.height + top + bottom};
+}
+
+// A settings file with the window's place and size, or an empty place.
+void WriteWindowSettings(const std::string& path, const wxRect& rect) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteBytes(path, "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormLeft=\"" +
+                       std::to_string(rect.x) + "\"\nMainFormTop=\"" + std::to_string(rect.y) +
+                       "\"\nMainFormWidth=\"" + std::to_string(rect.width) +
+                       "\"\nMainFormHeight=\"" + std::to_string(rect.height) + "\"\n");
+}
+
+// The window's place and size as the settings file keeps them.
+wxRect SavedWindowRect(const std::string& path) {
+  const std::string text = ReadBytes(path);
+  auto value = [&text](const std::string& name) {
+    const size_t at = text.find(name + "=\"");
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + name.size() + 2));
+  };
+  return {value("MainFormLeft"), value("MainFormTop"), value("MainFormWidth"),
+          value("MainFormHeight")};
+}
+
+// Under a window manager, which places a new window where it sees fit and
+// frames it, the window opens where it was closed, as large as it was (on a
+// screen of 1280 by 1024 pixels, as far onto it as it fits), and closing it
+// keeps exactly that for the next start.
+TEST(MainWindowUnderAWindowManager, OpensWhereItWasClosedAsLargeAsItWas) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
+  guitest::WindowManagerDisplay display;
+  ASSERT_TRUE(display.IsOk());
+  struct Case {
+    wxRect saved;
+    wxRect shown;
+  };
+  const Case cases[] = {
+      {{100, 100, 800, 600}, {100, 100, 800, 600}},
+      {{300, 200, 900, 700}, {300, 200, 900, 700}},
+      {{0, 0, 800, 600}, {0, 0, 800, 600}},
+      {{1200, 900, 800, 600}, {480, 424, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "saved " << c.saved.x << "," << c.saved.y << " "
+                                    << c.saved.width << "x" << c.saved.height);
+    TempFolder folder;
+    const std::string settings = folder / "config/Tarnwick/Tarnwick.ini";
+    WriteWindowSettings(settings, c.saved);
+    const std::vector<std::string> environment =
+        display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
+    wxRect shown;
+    const guitest::ProgramResult result =
+        guitest::RunProgram({Program()}, environment, [&](pid_t pid) {
+          const std::vector<std::string> windows =
+              guitest::FindWindows(pid, "^Tarnwick$", true, environment);
+          if (windows.empty()) {
+            kill(pid, SIGKILL);
+            return;
+          }
+          // The window manager maps the window first and it moves after.
+          guitest::RunEventsUntil([&] {
+            shown = OuterRect(windows[0], environment);
+            return shown == c.shown;
+          });
+          XDoTool({"windowactivate", "--sync", windows[0], "key", "--clearmodifiers", "alt+x"},
+                  environment);
+        });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(SavedWindowRect(settings), c.shown);
+  }
+}
+
+// Under a window manager, the keys work on the list as soon as its
+// information is closed with Enter: Ctrl+A selects every row and Ctrl+C
+// copies them, without a click into the list first.
+TEST(MainWindowUnderAWindowManager, TheKeysWorkOnTheListOnceItsInformationIsClosed) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
+  guitest::WindowManagerDisplay display;
+  ASSERT_TRUE(display.IsOk());
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n");
+  const std::vector<std::string> environment =
+      display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
+  std::string copied;
+  guitest::RunProgram({Program(), list}, environment, [&](pid_t pid) {
+    const std::vector<std::string> info =
+        guitest::FindWindows(pid, "^Phone List Info$", true, environment);
+    if (!info.empty()) {
+      XDoTool({"key", "Return"}, environment);
+      guitest::RunEventsUntil([&] {
+        return XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                        "^Phone List Info$"},
+                       environment)
+            .empty();
+      });
+      XDoTool({"key", "ctrl+a", "ctrl+c"}, environment);
+      guitest::RunEventsUntil([&] {
+        copied = guitest::RunProgram(
+                     {"/usr/bin/timeout", "10", "/usr/bin/xclip", "-o", "-selection", "clipboard"},
+                     environment)
+                     .out;
+        return !copied.empty();
+      });
+    }
+    kill(pid, SIGKILL);
+  });
+  EXPECT_NE(copied.find("+49 30 1111111"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("+49 30 2222222"), std::string::npos) << copied;
 }
 
 TEST(wxGUIApplication, WithoutADisplayTheProgramPointsToTheCommandLineTool) {

@@ -115,24 +115,18 @@ TEST(WindowCommandLine, AListOnTheCommandLineOpensAtStart) {
   // Given relative to the folder the program starts in.
   const std::string relative = std::filesystem::relative(list).string();
 
-  // The program's window of that title; the time limit only keeps a program
-  // that never shows it from holding the test.
-  auto search = [](pid_t pid, const std::string& name) {
-    const guitest::ProgramResult found =
-        guitest::RunProgram({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync",
-                             "--all", "--pid", std::to_string(pid), "--name", name},
-                            guitest::Environment({}));
-    return found.out.substr(0, found.out.find('\n'));
-  };
-
-  std::string info;
-  std::string main;
-  const guitest::ProgramResult result = guitest::RunProgram(
-      {Program(), relative},
-      guitest::Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"}),
-      [&](pid_t pid) {
-        info = search(pid, "^Phone List Info$");
-        main = search(pid, "^Tarnwick - numbers.txt$");
+  // Under a window manager, which shows the window only once it knows the
+  // size of its frame.
+  guitest::WindowManagerDisplay display;
+  ASSERT_TRUE(display.IsOk());
+  const std::vector<std::string> environment =
+      display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
+  std::vector<std::string> info;
+  std::vector<std::string> main;
+  const guitest::ProgramResult result =
+      guitest::RunProgram({Program(), relative}, environment, [&](pid_t pid) {
+        info = guitest::FindWindows(pid, "^Phone List Info$", false, environment);
+        main = guitest::FindWindows(pid, "^Tarnwick - numbers.txt$", false, environment);
         // Seen: the program's end is not what this test is about.
         kill(pid, SIGKILL);
       });

@@ -307,6 +307,10 @@ TEST(ShowMessage, CaptionsWithTheProductNameAndAnswersTheButton) {
     if (c.parent != nullptr) {
       EXPECT_EQ(seen.parent, c.parent);
     }
+    // The box is the one that draws its icon itself, and there is an icon
+    // of its kind to draw, whatever icons the desktop's theme brings.
+    EXPECT_TRUE(seen.generic);
+    EXPECT_TRUE(wxArtProvider::GetMessageBoxIcon(c.style & wxICON_MASK).IsOk());
   }
   frame->Destroy();
   guitest::ProcessPending();

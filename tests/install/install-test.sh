@@ -162,7 +162,7 @@ Catalogs() {
   env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=de HOME="$home" XDG_CONFIG_HOME="$home/config" \
     "$prefix/bin/tarnwick" "$home/list.csv" >/dev/null 2>&1 &
   pid=$!
-  found=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$title\$") || true
+  found=$("$(dirname "$0")/../support/gui/find-window.sh" --onlyvisible "$pid" "^$title\$") || true
   [ -n "$found" ] || fail "the installed tarnwick showed no dialog titled '$title' in German"
 }
 

@@ -19,6 +19,8 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
+// After wx/msgdlg.h, which it builds on.
+#include <wx/generic/msgdlgg.h>
 
 #include <cerrno>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +112,7 @@ struct DialogSeen {
   wxString filename;           // the name the file dialog suggests
   long style = 0;              // the file dialog's or the message box's style
   wxWindow* parent = nullptr;  // the message box's parent
+  bool generic = false;        // the message box draws its icon itself (no GTK box)
 };
 
 // Chooses path in a file dialog as the user would. GTK's chooser takes a
@@ -159,18 +163,19 @@ class FileDialogAnswer : public wxExpectModalBase<wxFileDialog, FileDialogAnswer
 
 // Answers a message box with the button answer (wxID_OK, wxID_CANCEL, ...),
 // recording its text in seen when given.
-class MessageBoxAnswer : public wxExpectModalBase<wxMessageDialog, MessageBoxAnswer> {
+class MessageBoxAnswer : public wxExpectModalBase<wxGenericMessageDialog, MessageBoxAnswer> {
  public:
   explicit MessageBoxAnswer(int answer, DialogSeen* seen = nullptr) : answer(answer), seen(seen) {}
 
  protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
+  int OnInvoked(wxGenericMessageDialog* dialog) const override {
     if (seen != nullptr) {
       ++seen->count;
       seen->title = dialog->GetCaption();
       seen->message = dialog->GetMessage();
       seen->style = dialog->GetMessageDialogStyle();
       seen->parent = dialog->GetParent();
+      seen->generic = true;
     }
     return answer;
   }
@@ -207,7 +212,7 @@ class TestModalHook : public wxTestingModalHook {
 class UnexpectedDialogs : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
-    const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
     ADD_FAILURE()
         << "unexpected dialog \"" << dialog->GetTitle().utf8_str() << "\""
         << (box != nullptr ? " saying \"" + box->GetMessage() + "\"" : wxString()).utf8_str();
@@ -406,6 +411,95 @@ inline std::vector<std::string> Environment(const std::vector<std::string>& remo
   entries.insert(entries.end(), added.begin(), added.end());
   return entries;
 }
+
+// The ids of the windows of process pid whose title matches the regular
+// expression title, as soon as one has appeared; none when none appears
+// within a minute or the process ends first. Searches the display of
+// environment (this process's by default) again and again, untroubled by
+// other programs' windows that come and go meanwhile
+// (tests/support/gui/find-window.sh).
+inline std::vector<std::string> FindWindows(
+    pid_t pid, const std::string& title, bool onlyVisible = false,
+    const std::vector<std::string>& environment = Environment({})) {
+  std::vector<std::string> command = {TARNWICK_SOURCE_DIR "/tests/support/gui/find-window.sh"};
+  if (onlyVisible) command.push_back("--onlyvisible");
+  command.insert(command.end(), {std::to_string(pid), title});
+  const ProgramResult found = RunProgram(command, environment);
+  std::vector<std::string> windows;
+  std::istringstream lines(found.out);
+  for (std::string line; std::getline(lines, line);) windows.push_back(line);
+  return windows;
+}
+
+// A virtual X server of its own with the openbox window manager on it, for
+// the tests that check what the program's windows look like under a window
+// manager: where it places them, their frames and the keyboard focus. Not
+// the server the suite shares (scripts/with-xvfb.sh), where the tests run
+// side by side: a window manager there would move and focus their windows
+// beside them. Programs started with Environment() show their windows here;
+// the server and openbox end with this object
+// (tests/support/gui/openbox-session.sh).
+class WindowManagerDisplay {
+ public:
+  WindowManagerDisplay() {
+    int toSession[2];
+    int fromSession[2];
+    if (pipe2(toSession, O_CLOEXEC) != 0 || pipe2(fromSession, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toSession[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromSession[1], 1);
+    std::vector<std::string> arguments = {TARNWICK_SOURCE_DIR "/scripts/with-xvfb.sh",
+                                          TARNWICK_SOURCE_DIR
+                                          "/tests/support/gui/openbox-session.sh"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&session, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toSession[0]);
+    close(fromSession[1]);
+    input = toSession[1];
+    if (spawned != 0) {
+      session = 0;
+      close(fromSession[0]);
+      ADD_FAILURE() << "cannot start openbox-session.sh: " << std::strerror(spawned);
+      return;
+    }
+    // The session's one line, its display, once openbox manages it.
+    char c = 0;
+    while (read(fromSession[0], &c, 1) == 1 && c != '\n') display += c;
+    close(fromSession[0]);
+    if (display.empty()) ADD_FAILURE() << "openbox did not start";
+  }
+  ~WindowManagerDisplay() {
+    if (input >= 0) close(input);
+    int status = 0;
+    if (session > 0) {
+      while (waitpid(session, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  WindowManagerDisplay(const WindowManagerDisplay&) = delete;
+  WindowManagerDisplay& operator=(const WindowManagerDisplay&) = delete;
+
+  bool IsOk() const { return !display.empty(); }
+  // This process's environment on this display, with the entries removed
+  // and added as guitest::Environment takes them.
+  std::vector<std::string> Environment(const std::vector<std::string>& removed = {},
+                                       std::vector<std::string> added = {}) const {
+    added.push_back("DISPLAY=" + display);
+    return guitest::Environment(removed, added);
+  }
+
+ private:
+  pid_t session = 0;
+  int input = -1;  // closing it ends the session
+  std::string display;
+};
 
 // The program's pictures and their aliases, registered as the main window
 // registers them.

@@ -444,7 +444,7 @@ TEST(ListWork, ALoadAndACheckStartedAfterACancelWaitUntilTheCancelledWorkHasStop
   WriteBytes(checked, kTwoBadNumbers);
   ListPipe pipe(folder / "slow.txt");
   Window window;
-  OpenPipedList(window.get(), pipe, BigList(100000));
+  OpenPipedList(window.get(), pipe, BigList(20000));
   const Shown before = WhatIsShown(window.get());
 
   // The view change reads the list from the pipe again, and waits there

@@ -151,8 +151,8 @@ class ValidatorListModel {
   // whole in memory; write answering false stops the writing. Nothing is
   // written, and the answer is false, when no list is loaded or the list
   // file no longer matches the records: such a view is no list to save.
-  // Once ViewMatchesFile was asked for the current view, this only reads
-  // the model, and may run on another thread while the model is only read.
+  // It only reads the model, and may run on another thread while the model
+  // is only read.
   bool WriteViewText(const std::function<bool(std::string_view piece)>& write) const;
   // The part of that text for some rows of the current view (0-based,
   // ascending): the header line when the list has one, then the lines of

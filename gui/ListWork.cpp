@@ -149,7 +149,6 @@ void ListWork::StartOutsideNow(const std::function<void(Done done)>& start) {
 
 void ListWork::StartJob(ListJob next) {
   job = std::move(next);
-  if (job.begin) job.begin();
   running = std::make_unique<Runner>(std::move(job.work), job.readsList);
   running->forwarder.target = this;
   Subscribe(&running->thread, &running->forwarder);
@@ -352,10 +351,6 @@ ListJob FileCheckJob(const ValidatorListModel& model, std::function<void(bool ma
 
 ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
   ListJob job;
-  // Working out the layout of the view's text changes the model: done on
-  // the GUI thread when the save starts, for the view shown then; writing
-  // the view on the job's thread only reads it.
-  job.begin = [&model] { model.ViewMatchesFile(); };
   job.title = _("Save View As List");
   job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));
   // A view whose list changed on disk is no list: the file keeps what it had.

@@ -56,10 +56,6 @@ struct ListJob {
   // the result replaced is released when it returns, so it holds nothing of
   // the result's and shows no dialog.
   std::function<void()> completed;
-  // On the GUI thread when the job's turn has come, before work starts: what
-  // has to change the model so that work only reads it. Nothing else reads
-  // the model then.
-  std::function<void()> begin;
   // On the GUI thread after completed, once the window is handed back: what
   // follows the job, such as a dialog.
   std::function<void()> then;

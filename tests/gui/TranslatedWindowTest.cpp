@@ -62,7 +62,7 @@ std::string GroupingList() {
 
 // What the window shows in one language.
 struct Expected {
-  std::vector<std::string> menuTitles;  // File, View, Help
+  std::vector<std::string> menuTitles;  // File, Edit, View, Help
   std::string checkListItem;            // Check List with its accelerator
   std::string exitItem;                 // Exit with its accelerator
   std::string checkListTip;             // the toolbar button's tooltip
@@ -288,7 +288,7 @@ Expected German(const std::string& separator) {
   auto grouped = [&separator](const std::string& thousands, const std::string& rest) {
     return thousands + separator + rest;
   };
-  return {{"&Datei", "&Ansicht", "&Hilfe"},
+  return {{"&Datei", "&Bearbeiten", "&Ansicht", "&Hilfe"},
           "Liste &prüfen...\tCtrl+O",
           "&Beenden\tAlt-X",
           "Liste prüfen",
@@ -325,7 +325,7 @@ TEST(TranslatedWindow, FrenchWithTheFiguresOfAFrenchLocale) {
     return RunInLanguage({"LANG=fr_FR.UTF-8", "LOCPATH=" + LocaleData::Folder()});
   }
   const std::string space = "\u202f";  // the French locale's narrow no-break space
-  CheckWindow({{"&Fichier", "Affic&hage", "&Aide"},
+  CheckWindow({{"&Fichier", "É&dition", "Affic&hage", "&Aide"},
                "&Vérifier une liste...\tCtrl+O",
                "&Quitter\tAlt-X",
                "Vérifier une liste",
@@ -349,7 +349,7 @@ TEST(TranslatedWindow, FrenchWithTheFiguresOfAFrenchLocale) {
 TEST(TranslatedWindow, EnglishForOtherLanguages) {
   if (ChildFolder().empty()) return RunInLanguage({"LANG=C.UTF-8", "LANGUAGE=es:it"});
   CheckWindow(
-      {{"&File", "&View", "&Help"},
+      {{"&File", "&Edit", "&View", "&Help"},
        "&Check List...\tCtrl+O",
        "E&xit\tAlt-X",
        "Check List",

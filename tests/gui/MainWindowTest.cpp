@@ -1441,6 +1441,7 @@ TEST(MainWindowUnderAWindowManager, OpensWhereItWasClosedAsLargeAsItWas) {
       {{100, 100, 800, 600}, {100, 100, 800, 600}},
       {{300, 200, 900, 700}, {300, 200, 900, 700}},
       {{0, 0, 800, 600}, {0, 0, 800, 600}},
+      {{100, 100, 712, 512}, {100, 100, 712, 512}},  // the smallest
       {{1200, 900, 800, 600}, {480, 424, 800, 600}},
   };
   for (const Case& c : cases) {

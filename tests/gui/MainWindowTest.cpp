@@ -390,6 +390,9 @@ TEST(MainWindow, TakesTheSavedPositionOnlyOnAScreenThatExists) {
 }
 
 TEST(MainWindow, ExitSavesTheSizeAndTheListForTheNextStart) {
+  // Without the lists the tests before opened.
+  guitest::PrepareProgram();
+  Preferences::Instance().BeginChange().SetRecentLists({});
   TempFolder folder;
   const std::string list = folder / "numbers.txt";
   WriteBytes(list, kFiveNumbers);

@@ -199,7 +199,15 @@ MainWindow::MainWindow()
   const FWVariable<int> width = preferences.Current().GetMainFormWidth();
   const FWVariable<int> height = preferences.Current().GetMainFormHeight();
   SetSize(width.IsNull() ? -1 : width.GetValue(), height.IsNull() ? -1 : height.GetValue());
+  // Setting the client size has the toolkit show the window at once rather
+  // than once a window manager has told the extents of its frame: until
+  // then it keeps the window at 2 by 1 pixels, and a window manager that
+  // configures the window meanwhile (openbox) gets the menu bar and the
+  // toolbar laid out in that, with warnings on standard error. The window
+  // grows by its frame instead, until OnActivate.
+  SetClientSize(GetClientSize());
   PlaceOnScreen(preferences.Current().GetMainFormLeft(), preferences.Current().GetMainFormTop());
+  placement = Placement{GetRect(), GetClientSize()};
   // The keys work on the list from the start, not only after a click into it.
   grid->SetFocus();
   SetDropTarget(new ListDropTarget(this));
@@ -271,11 +279,8 @@ void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int
       const wxRect screen = wxDisplay(i).GetGeometry();
       if (!screen.Contains(saved)) continue;
       const wxSize size = GetSize();
-      placement =
-          wxRect(wxPoint(std::max(screen.x, std::min(saved.x, screen.GetRight() + 1 - size.x)),
-                         std::max(screen.y, std::min(saved.y, screen.GetBottom() + 1 - size.y))),
-                 size);
-      SetSize(*placement);
+      Move(std::max(screen.x, std::min(saved.x, screen.GetRight() + 1 - size.x)),
+           std::max(screen.y, std::min(saved.y, screen.GetBottom() + 1 - size.y)));
       return;
     }
   }
@@ -285,10 +290,17 @@ void MainWindow::PlaceOnScreen(const FWVariable<int>& left, const FWVariable<int
 void MainWindow::OnActivate(wxActivateEvent& event) {
   event.Skip();
   // A window manager places a new window as it sees fit when it maps it,
-  // and the window learns its own size only later: once it has been mapped
-  // elsewhere, it goes where it was, as large as it was.
+  // and frames it: the window, shown before it knew the extents of its
+  // frame, has grown by them with its client size kept, and so has its
+  // minimum size when it was as small as that. Once it has been mapped
+  // elsewhere or has grown so, it goes where it was, as large as it was; a
+  // size chosen meanwhile stays.
   if (event.GetActive() && placement.has_value()) {
-    if (GetPosition() != placement->GetPosition()) SetSize(*placement);
+    SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+    const bool moved = GetPosition() != placement->rect.GetPosition();
+    const bool framed =
+        GetSize() != placement->rect.GetSize() && GetClientSize() == placement->clientSize;
+    if (moved || framed) SetSize(placement->rect);
     placement.reset();
   }
 }

@@ -131,8 +131,9 @@ class MainWindow : public wxFrame {
   void OnSelectAll(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
-  // Gives the window its saved position and size once more when it is
-  // first activated, after a window manager placed it.
+  // Gives the window the place and size it was given before it was shown
+  // once more when it is first activated, after a window manager placed
+  // and framed it.
   void OnActivate(wxActivateEvent& event);
 
   ValidatorGrid* grid = nullptr;     // a child window
@@ -143,8 +144,13 @@ class MainWindow : public wxFrame {
   // window), and what it says while shown.
   wxInfoBar* changeNotice = nullptr;
   wxString changeNoticeText;
-  // The saved position and size, until the window was first activated.
-  std::optional<wxRect> placement;
+  // Where the window was put before it was shown and its client size then,
+  // until it was first activated.
+  struct Placement {
+    wxRect rect;
+    wxSize clientSize;
+  };
+  std::optional<Placement> placement;
   // Check Numbers Offline found that the check cannot run here.
   bool offlineCheckUnavailable = false;
   // The view the grid shows, which a view change makes current only once

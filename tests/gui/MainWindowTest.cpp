@@ -393,6 +393,9 @@ TEST(MainWindow, TakesTheSavedPositionOnlyOnAScreenThatExists) {
 }
 
 TEST(MainWindow, ExitSavesTheSizeAndTheListForTheNextStart) {
+  // Without the lists the tests before opened.
+  guitest::PrepareProgram();
+  Preferences::Instance().BeginChange().SetRecentLists({});
   TempFolder folder;
   const std::string list = folder / "numbers.txt";
   WriteBytes(list, kFiveNumbers);
@@ -1811,6 +1814,7 @@ TEST(MainWindowUnderAWindowManager, OpensWhereItWasClosedAsLargeAsItWas) {
       {{100, 100, 800, 600}, {100, 100, 800, 600}},
       {{300, 200, 900, 700}, {300, 200, 900, 700}},
       {{0, 0, 800, 600}, {0, 0, 800, 600}},
+      {{100, 100, 712, 512}, {100, 100, 712, 512}},  // the smallest
       {{1200, 900, 800, 600}, {480, 424, 800, 600}},
   };
   for (const Case& c : cases) {

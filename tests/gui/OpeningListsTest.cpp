@@ -100,9 +100,9 @@ TEST(WindowCommandLine, HelpVersionAndMistakesNeedNoDisplay) {
   EXPECT_EQ(cli.out, VersionLines());
 }
 
-// Runs `tarnwick LIST` with settings of its own, an old settings file among
-// them: the list opens with its statistics, and nothing goes to standard
-// error.
+// Runs `tarnwick LIST` and `tarnwick` with settings of their own, an old
+// settings file among them: the list opens with its statistics, or the
+// window opens empty, and nothing goes to standard error.
 TEST(WindowCommandLine, AListOnTheCommandLineOpensAtStart) {
   ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
   TempFolder folder;
@@ -110,30 +110,43 @@ TEST(WindowCommandLine, AListOnTheCommandLineOpensAtStart) {
   WriteBytes(list, kNumbers);
   const std::string settings = folder / "config/Tarnwick/Tarnwick.ini";
   std::filesystem::create_directories(folder / "config/Tarnwick");
-  // A settings file of a version without recent lists.
-  WriteBytes(settings, "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormWidth=\"800\"\n");
   // Given relative to the folder the program starts in.
   const std::string relative = std::filesystem::relative(list).string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> titles;  // of the windows that appear
+  };
+  const Case cases[] = {
+      {"a list", {relative}, {"^Phone List Info$", "^Tarnwick - numbers.txt$"}},
+      {"no list", {}, {"^Tarnwick$"}},
+  };
 
-  // Under a window manager, which shows the window only once it knows the
-  // size of its frame.
+  // Under a window manager, which frames and places a new window when the
+  // toolkit shows it.
   guitest::WindowManagerDisplay display;
   ASSERT_TRUE(display.IsOk());
   const std::vector<std::string> environment =
       display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
-  std::vector<std::string> info;
-  std::vector<std::string> main;
-  const guitest::ProgramResult result =
-      guitest::RunProgram({Program(), relative}, environment, [&](pid_t pid) {
-        info = guitest::FindWindows(pid, "^Phone List Info$", false, environment);
-        main = guitest::FindWindows(pid, "^Tarnwick - numbers.txt$", false, environment);
-        // Seen: the program's end is not what this test is about.
-        kill(pid, SIGKILL);
-      });
-  EXPECT_FALSE(info.empty()) << "no statistics dialog";
-  EXPECT_FALSE(main.empty()) << "no window titled with the list";
-  // Not a warning of the toolkit on the way.
-  EXPECT_EQ(result.err, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A settings file of a version without recent lists.
+    WriteBytes(settings, "FileVersion=3.0\n\n[ValidatorPreferences]\n\nMainFormWidth=\"800\"\n");
+    std::vector<std::string> command = {Program()};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> missing;
+    const guitest::ProgramResult result = guitest::RunProgram(command, environment, [&](pid_t pid) {
+      // Shown, so the toolkit has laid them out.
+      for (const std::string& title : c.titles) {
+        if (guitest::FindWindows(pid, title, true, environment).empty()) missing.push_back(title);
+      }
+      // Seen: the program's end is not what this test is about.
+      kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "windows that did not appear";
+    // Not a warning of the toolkit on the way.
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 // ---- Dropping files ----

@@ -354,11 +354,8 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
   job.title = _("Save View As List");
   job.text = wxString::Format(_("Saving %s..."), FromUtf8(FileName(path)));
   // A view whose list changed on disk is no list: the file keeps what it had.
-  const FWNotification notAList(
-      ToUtf8(wxString::Format(_("The list %s has changed on disk since it was checked.\n"
-                                "Check the list again, then save the view."),
-                              FromUtf8(model.GetFilePath()))),
-      kFWEOperationDenied, FWNotification::Exception);
+  const FWNotification notAList(ToUtf8(ListChangedOnDiskText(model.GetFilePath())),
+                                kFWEOperationDenied, FWNotification::Exception);
   job.work = [&model, path, notAList](const ValidatorListModel::Progress& progress) {
     FWNotification error;
     uint64_t written = 0;
@@ -382,6 +379,12 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path) {
 }
 
 // ---- The summary ----
+
+wxString ListChangedOnDiskText(const std::string& path) {
+  return wxString::Format(_("The list %s has changed on disk since it was checked.\n"
+                            "Check the list again, then save the view."),
+                          FromUtf8(path));
+}
 
 wxString ViewCommandName(int commandId) {
   switch (commandId) {

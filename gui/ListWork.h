@@ -220,6 +220,9 @@ ListJob FileCheckJob(const ValidatorListModel& model, std::function<void(bool ma
 // was chosen, which is no list to save.
 ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path);
 
+// Why a view of the list at path is not saved: its file changed on disk
+// since the list was checked.
+wxString ListChangedOnDiskText(const std::string& path);
 // "1,000,001 lines · 30,072 duplicates · 0 bad · 969,928 to validate ·
 // showing Duplicates (30,072)": the loaded list at a glance, viewName being
 // the view shown; in the user's language, the figures grouped as the user's

@@ -526,10 +526,7 @@ void MainWindow::IfListUnchanged(std::function<void()> then) {
       then();
       return;
     }
-    ShowMessage(wxString::Format(_("The list %s has changed on disk since it was checked.\n"
-                                   "Check the list again, then save the view."),
-                                 FromUtf8(model.GetFilePath())),
-                wxOK | wxICON_WARNING, this);
+    ShowMessage(ListChangedOnDiskText(model.GetFilePath()), wxOK | wxICON_WARNING, this);
   };
   listWork->Start(std::move(job));
 }

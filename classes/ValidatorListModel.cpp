@@ -18,8 +18,28 @@ std::function<bool()> StopTest(const ValidatorListModel::Progress& progress, uin
   return [&progress, read] { return !progress(read, read); };
 }
 
-const char* const kColumnLabels[ValidatorListModel::kCheckedColumnCount] = {
-    "Result", "Country", "Phone Number", "Line Type", "International Format", "Location"};
+const char* const kColumnLabels[] = {"Result", "Country", "Phone Number"};
+const char* const kOfflineColumnLabels[] = {"Line Type", "International Format", "Location"};
+
+// The fields of the list's lines that get columns: all but the phone
+// number's, as the first line splits. A list without separator has one
+// field, the number.
+std::vector<ValidatorListModel::ListField> ListFieldsOf(const ValidatorListLayout& layout,
+                                                        const ValidatorListText& list) {
+  std::vector<ValidatorListModel::ListField> listFields;
+  if (layout.separator == 0 || list.LineCount() == 0) return listFields;
+  std::vector<std::string_view> fields;
+  ValidatorText::SplitFields(list.Line(0), layout.separator, fields);
+  std::string unquoted;
+  for (size_t position = 0; position < fields.size(); ++position) {
+    if (listFields.size() == ValidatorListModel::kMostListFields) break;
+    if (static_cast<int64_t>(position) == layout.phoneColumn) continue;
+    listFields.push_back({position, layout.header ? std::string(ValidatorText::UnquoteField(
+                                                        fields[position], unquoted))
+                                                  : std::string()});
+  }
+  return listFields;
+}
 
 }  // namespace
 
@@ -81,6 +101,8 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   listHeader = loaded->layout.header;
   counts.lines = static_cast<uint64_t>(loaded->layout.lineCount);
   jobConfiguration = loaded->layout.JobConfiguration();
+  listFields = ListFieldsOf(loaded->layout, loaded->list);
+  loadedList = std::move(loaded);
   CountRecords();
   BuildStatistics();
 
@@ -91,7 +113,6 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   } else {
     viewRows = CountMatches(ValidatorViewInfoOf(view).selector);
     viewHeader = listHeader;
-    loadedList = std::move(loaded);
   }
 }
 
@@ -282,7 +303,7 @@ bool ValidatorListModel::WriteViewText(
   if (!HasList() || !viewMatchesFile) return false;
   if (!viewText.empty()) {
     write(viewText);
-  } else if (loadedList != nullptr) {
+  } else if (!IsJobList() && loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
                                          write);
   }
@@ -298,13 +319,12 @@ bool ValidatorListModel::WriteRowsText(
   for (uint32_t row : rows) {
     if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
   }
-  if (loadedList != nullptr) {
+  if (!IsJobList() && loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
                                          write);
     return true;
   }
-  // A job list keeps no lines of its own: they are read again from the
-  // files beside it.
+  // A job list's lines are read again from the files beside it.
   ValidatorListLayout layout;
   const std::string text = layout.ViewText(records, recordIndexes, filePath, offlineResults);
   if (text.empty()) return false;
@@ -313,7 +333,7 @@ bool ValidatorListModel::WriteRowsText(
 }
 
 const std::string& ValidatorListModel::GetViewText() const {
-  if (viewText.empty() && loadedList != nullptr) {
+  if (viewText.empty() && !IsJobList() && loadedList != nullptr) {
     std::string text;
     WriteViewText([&text](std::string_view piece) {
       text.append(piece);
@@ -395,29 +415,69 @@ const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) co
   return offlineTextsCache->second;
 }
 
+ValidatorListModel::ColumnKind ValidatorListModel::KindOfColumn(int32_t column) const {
+  if (column < 0 || column >= GetNumberCols()) return ColumnKind::None;
+  if (column < kColumnCount) return static_cast<ColumnKind>(column);
+  const size_t afterFixed = static_cast<size_t>(column - kColumnCount);
+  if (afterFixed < listFields.size()) return ColumnKind::ListField;
+  return static_cast<ColumnKind>(static_cast<size_t>(ColumnKind::LineType) + afterFixed -
+                                 listFields.size());
+}
+
+const ValidatorListModel::ListField* ValidatorListModel::ListFieldOf(int32_t column) const {
+  if (KindOfColumn(column) != ColumnKind::ListField) return nullptr;
+  return &listFields[static_cast<size_t>(column - kColumnCount)];
+}
+
+std::string_view ValidatorListModel::RecordLine(size_t record) const {
+  if (loadedList == nullptr) return {};
+  const size_t line = record + (listHeader ? 1 : 0);
+  return line < loadedList->list.LineCount() ? loadedList->list.Line(line) : std::string_view();
+}
+
+const std::string& ValidatorListModel::FieldOf(size_t record, size_t position) const {
+  if (!fieldsCache.has_value() || fieldsCache->first != record) {
+    std::vector<std::string_view> fields;
+    ValidatorText::SplitFields(RecordLine(record), loadedList->layout.separator, fields);
+    std::vector<std::string> unquoted(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      std::string buffer;
+      unquoted[i] = std::string(ValidatorText::UnquoteField(fields[i], buffer));
+    }
+    fieldsCache.emplace(record, std::move(unquoted));
+  }
+  static const std::string kNoField;
+  const std::vector<std::string>& fields = fieldsCache->second;
+  return position < fields.size() ? fields[position] : kNoField;
+}
+
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
-  switch (column) {
-    case 0:
+  const size_t index = static_cast<size_t>(record - records.data());
+  const ColumnKind kind = KindOfColumn(column);
+  switch (kind) {
+    case ColumnKind::Result:
       return ResultText(record->status);
-    case 1:
+    case ColumnKind::Country:
       return std::string(record->CountryCode());
-    case 2:
+    case ColumnKind::PhoneNumber:
       return std::string(record->Number());
-    default:
+    case ColumnKind::ListField:
+      return FieldOf(index, ListFieldOf(column)->position);
+    case ColumnKind::None:
+      return {};
+    case ColumnKind::LineType:
+    case ColumnKind::InternationalFormat:
+    case ColumnKind::Location:
       break;
   }
-  const size_t index = static_cast<size_t>(record - records.data());
-  if (column < kColumnCount || column >= GetNumberCols() ||
-      !offlineResults.Of(records, index).IsValid()) {
-    return {};
-  }
+  if (!offlineResults.Of(records, index).IsValid()) return {};
   const ValidatorOfflineTexts& texts = OfflineTextsOf(index);
-  switch (column) {
-    case 3:
+  switch (kind) {
+    case ColumnKind::LineType:
       return texts.lineType;
-    case 4:
+    case ColumnKind::InternationalFormat:
       return texts.internationalFormat;
     default:
       return texts.location;
@@ -432,6 +492,37 @@ std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
 }
 
 std::string ValidatorListModel::GetColLabelValue(int32_t column) const {
-  if (column < 0 || column >= GetNumberCols()) return "<unknown>";
-  return kColumnLabels[column];
+  switch (KindOfColumn(column)) {
+    case ColumnKind::None:
+      return "<unknown>";
+    case ColumnKind::ListField: {
+      const ListField& field = *ListFieldOf(column);
+      return field.name.empty() ? "Column " + std::to_string(field.position + 1) : field.name;
+    }
+    case ColumnKind::LineType:
+    case ColumnKind::InternationalFormat:
+    case ColumnKind::Location:
+      return kOfflineColumnLabels[static_cast<size_t>(KindOfColumn(column)) -
+                                  static_cast<size_t>(ColumnKind::LineType)];
+    default:
+      return kColumnLabels[column];
+  }
+}
+
+uint64_t ValidatorListModel::LineOfRow(int32_t row) const {
+  const ValidatorPhoneNumber* record = RecordAt(row);
+  if (record == nullptr) return 0;
+  return static_cast<uint64_t>(record - records.data()) + (listHeader ? 2 : 1);
+}
+
+std::optional<size_t> ValidatorListModel::RecordOfLine(uint64_t line) const {
+  const uint64_t firstDataLine = listHeader ? 2 : 1;
+  if (line < firstDataLine || line - firstDataLine >= records.size()) return std::nullopt;
+  return static_cast<size_t>(line - firstDataLine);
+}
+
+std::optional<int32_t> ValidatorListModel::RowOfRecord(size_t record) const {
+  const auto found = std::find(viewRows.begin(), viewRows.end(), record);
+  if (found == viewRows.end()) return std::nullopt;
+  return static_cast<int32_t>(found - viewRows.begin());
 }

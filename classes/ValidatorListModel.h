@@ -44,9 +44,30 @@ class ValidatorListModel {
  public:
   // Columns of every list: Result, Country, Phone Number.
   static constexpr int kColumnCount = 3;
-  // Columns after an offline check: these and Line Type, International
-  // Format and Location.
-  static constexpr int kCheckedColumnCount = 6;
+  // Columns an offline check adds: Line Type, International Format and
+  // Location.
+  static constexpr int kOfflineColumnCount = 3;
+  // What a column shows (see GetNumberCols); None for an index outside them.
+  enum class ColumnKind {
+    Result,
+    Country,
+    PhoneNumber,
+    ListField,
+    LineType,
+    InternationalFormat,
+    Location,
+    None,
+  };
+  // A field of the list's lines that has a column of its own: its position
+  // in the line, from 0, and the header's name for it, empty when the list
+  // has no header line or the header leaves it unnamed.
+  struct ListField {
+    size_t position = 0;
+    std::string name;
+  };
+  // The most fields of a line that get columns: a line of thousands of
+  // separators is no table to read.
+  static constexpr size_t kMostListFields = 200;
 
   // The progress of reading a list file: the bytes read so far and the
   // file's size, 0 when unknown (a pipe). Called on the thread that does the
@@ -179,22 +200,44 @@ class ValidatorListModel {
   const std::vector<uint32_t>& GetViewRows() const { return viewRows; }
 
   // The grid's questions. Rows count from 0 within the current view; columns
-  // are Result, Country and Phone Number, and after an offline check Line
-  // Type, International Format and Location, which are empty for a number
-  // the check did not find valid. Out-of-range rows and columns answer the
-  // empty text.
+  // are Result, Country and Phone Number; then one for each field of the
+  // list's lines but the phone number's, in the line's order, showing the
+  // field as written (unquoted); after an offline check Line Type,
+  // International Format and Location, which are empty for a number the
+  // check did not find valid. A list without separator has no field columns:
+  // its line is the number. Out-of-range rows and columns answer the empty
+  // text.
   int32_t GetNumberRows() const { return static_cast<int32_t>(viewRows.size()); }
   static_assert(kMostRecords <= INT32_MAX);
   int32_t GetNumberCols() const {
-    return offlineResults.empty() ? kColumnCount : kCheckedColumnCount;
+    return static_cast<int32_t>(kColumnCount + listFields.size() +
+                                (offlineResults.empty() ? 0 : kOfflineColumnCount));
   }
+  ColumnKind KindOfColumn(int32_t column) const;
+  // The fields of the list that have columns, in the order of the columns.
+  const std::vector<ListField>& GetListFields() const { return listFields; }
+  // The list field a column shows; null for any other column.
+  const ListField* ListFieldOf(int32_t column) const;
   std::string GetValue(int32_t row, int32_t column) const;
   bool IsEmptyCell(int32_t row, int32_t column) const { return GetValue(row, column).empty(); }
   // The 1-based position of the row's record in the whole list.
   std::string GetRowLabelValue(int32_t row) const;
-  // "Result", "Country", "Phone Number", after an offline check "Line Type",
-  // "International Format", "Location"; "<unknown>" for any other column.
+  // "Result", "Country", "Phone Number", the list fields' names ("Column 2"
+  // for the second field of a line when the header does not name it),
+  // after an offline check "Line Type", "International Format", "Location";
+  // "<unknown>" for any other column.
   std::string GetColLabelValue(int32_t column) const;
+
+  // Lines of the list file count from 1, the header line included, as the
+  // statistics' LineCount counts them: a line break inside double quotes
+  // does not end a line. The line of the row's record; 0 for no row.
+  uint64_t LineOfRow(int32_t row) const;
+  // The record read from a line; nothing for the header line and for a
+  // line the list does not have.
+  std::optional<size_t> RecordOfLine(uint64_t line) const;
+  // The row of the current view that shows the record; nothing when the
+  // view does not show it.
+  std::optional<int32_t> RowOfRecord(size_t record) const;
 
   // The text a record shows in the Result column.
   static std::string ResultText(int32_t status);
@@ -244,6 +287,11 @@ class ValidatorListModel {
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
   // The offline check's texts of the record at index, which it found valid.
   const ValidatorOfflineTexts& OfflineTextsOf(size_t index) const;
+  // The line of the list the record was read from, as loading read it.
+  std::string_view RecordLine(size_t record) const;
+  // The unquoted field at position of the record's line; empty when the
+  // line has no such field.
+  const std::string& FieldOf(size_t record, size_t position) const;
 
   size_t mostRecords;
   std::vector<ValidatorPhoneNumber> records;
@@ -269,13 +317,16 @@ class ValidatorListModel {
   Counts counts;
   // Whether saving the view writes a header line.
   bool viewHeader = false;
-  // The list as Load read it, from which the records came and the view text
-  // is built whenever it is written. Kept while the list is shown, whatever
-  // the file holds later. Null for a job list.
+  // The list as Load read it, from which the records came and, but for a
+  // job list, the view text is built whenever it is written. Kept while the
+  // list is shown, whatever the file holds later.
   std::unique_ptr<LoadedList> loadedList;
+  std::vector<ListField> listFields;
   // The offline texts of the record last asked for: the grid asks for the
   // three columns of a row one after the other. Reset when results come in.
   mutable std::optional<std::pair<size_t, ValidatorOfflineTexts>> offlineTextsCache;
+  // The unquoted fields of the record last asked for, likewise.
+  mutable std::optional<std::pair<size_t, std::vector<std::string>>> fieldsCache;
 };
 
 class ValidatorListModel::PreparedView {

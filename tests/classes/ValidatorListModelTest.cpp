@@ -88,7 +88,9 @@ TEST_F(ValidatorListModelTest, CellsOfAListWithHeaderAndCountries) {
             Grid(model));
   EXPECT_TRUE(model.IsEmptyCell(2, 2));
   EXPECT_FALSE(model.IsEmptyCell(2, 1));
-  EXPECT_EQ("", model.GetValue(0, 3));
+  // The list's own country field, as written, follows the three columns.
+  EXPECT_EQ("uk", model.GetValue(0, 3));
+  EXPECT_EQ("", model.GetValue(0, 4));
   EXPECT_EQ("", model.GetValue(0, -1));
   EXPECT_EQ("", model.GetValue(3, 0)) << "past the last row";
   EXPECT_EQ("", model.GetValue(-1, 0));
@@ -641,12 +643,15 @@ TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
 
 TEST_F(ValidatorListModelTest, AfterTheOfflineCheckTheGridHasThreeMoreColumns) {
   LoadList(files.Write("offline.csv", kOfflineList));
+  // Result, Country, Phone Number and the list's Country and Locale; then
+  // the check's three.
+  ASSERT_EQ(5, model.GetNumberCols());
   ASSERT_TRUE(model.CheckOffline());
-  ASSERT_EQ(6, model.GetNumberCols());
-  EXPECT_EQ("Line Type", model.GetColLabelValue(3));
-  EXPECT_EQ("International Format", model.GetColLabelValue(4));
-  EXPECT_EQ("Location", model.GetColLabelValue(5));
-  EXPECT_EQ("<unknown>", model.GetColLabelValue(6));
+  ASSERT_EQ(8, model.GetNumberCols());
+  EXPECT_EQ("Line Type", model.GetColLabelValue(5));
+  EXPECT_EQ("International Format", model.GetColLabelValue(6));
+  EXPECT_EQ("Location", model.GetColLabelValue(7));
+  EXPECT_EQ("<unknown>", model.GetColLabelValue(8));
   // Line Type, International Format and Location of each row; the rows are
   // asked for out of order, so that no row shows another's texts.
   struct Case {
@@ -663,16 +668,16 @@ TEST_F(ValidatorListModelTest, AfterTheOfflineCheckTheGridHasThreeMoreColumns) {
       {9, "||"},  // past the last row
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.texts, model.GetValue(c.row, 3) + "|" + model.GetValue(c.row, 4) + "|" +
-                           model.GetValue(c.row, 5))
+    EXPECT_EQ(c.texts, model.GetValue(c.row, 5) + "|" + model.GetValue(c.row, 6) + "|" +
+                           model.GetValue(c.row, 7))
         << c.row;
   }
-  EXPECT_EQ("", model.GetValue(0, 6));
+  EXPECT_EQ("", model.GetValue(0, 8));
   // Rows of another view show the texts of their own records.
   model.ShowView(ValidatorView::NeedValidate);
-  EXPECT_EQ("+1 201-555-0123", model.GetValue(3, 4));
+  EXPECT_EQ("+1 201-555-0123", model.GetValue(3, 6));
 
-  // A new list has the three columns again until it is checked.
+  // A new list has no check's columns until it is checked.
   LoadList(files.Write("other.txt", "+49 30 7654321\n"));
   EXPECT_EQ(3, model.GetNumberCols());
   EXPECT_EQ("<unknown>", model.GetColLabelValue(3));
@@ -1027,5 +1032,159 @@ TEST_F(ValidatorListModelTest, RepeatsCarryTheResultsOfTheirFirstRecords) {
           "12;DE;DUPLICATE;;;;;";
     }
     EXPECT_EQ(expected, model.GetViewText());
+  }
+}
+
+TEST_F(ValidatorListModelTest, TheListsOwnFieldsFollowTheThreeColumns) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string list;
+    std::vector<std::string> labels;  // after Result, Country, Phone Number
+    std::vector<std::string> row;     // the first row's cells of those columns
+  };
+  const Case cases[] = {
+      {"a header names the fields; the country as written",
+       "named.csv",
+       "Phone;Country;Name;City\n+49 30 1;Germany;Anna;Berlin\n+1 201 2;840;Bob;Newark\n",
+       {"Country", "Name", "City"},
+       {"Germany", "Anna", "Berlin"}},
+      {"the phone number's field is left out wherever it is",
+       "middle.tsv",
+       "Name\tTelephone\tCountry Code\nSofia\t+39 06 1\tIT\n",
+       {"Name", "Country Code"},
+       {"Sofia", "IT"}},
+      {"quoted fields are shown unquoted",
+       "quoted.csv",
+       "Phone,\"Name, Given\",City\n+49 30 1,\"Becker, Anna\",\"Berlin \"\"Mitte\"\"\"\n",
+       {"Name, Given", "City"},
+       {"Becker, Anna", "Berlin \"Mitte\""}},
+      {"a field the header leaves unnamed is numbered",
+       "unnamed.csv",
+       "Phone;;City\n+49 30 1;x;Berlin\n",
+       {"Column 2", "City"},
+       {"x", "Berlin"}},
+      {"without a header every field is numbered by its place in the line",
+       "plain.csv",
+       "+49 30 1;DE;Anna\n+49 30 2;AT;Bob\n",
+       {"Column 1", "Column 2", "Column 3"},
+       {"+49 30 1", "DE", "Anna"}},
+      {"a list without separator: its line is the number",
+       "one.txt",
+       "+49 30 1\n+49 30 2\n",
+       {},
+       {}},
+      {"the header alone", "header.csv", "Phone;Name\n", {"Name"}, {}},
+      {"an empty list", "empty.csv", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadList(files.Write(c.name, c.list));
+    ASSERT_EQ(model.GetNumberCols(), 3 + static_cast<int32_t>(c.labels.size()));
+    std::vector<std::string> labels;
+    std::vector<std::string> row;
+    for (int32_t column = 3; column < model.GetNumberCols(); ++column) {
+      EXPECT_EQ(model.KindOfColumn(column), ValidatorListModel::ColumnKind::ListField);
+      labels.push_back(model.GetColLabelValue(column));
+      if (model.GetNumberRows() > 0) row.push_back(model.GetValue(0, column));
+    }
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(model.KindOfColumn(model.GetNumberCols()), ValidatorListModel::ColumnKind::None);
+  }
+}
+
+TEST_F(ValidatorListModelTest, FieldColumnsComeBeforeTheOfflineCheckOnesAndFollowEachRow) {
+  LoadList(files.Write("list.csv",
+                       "Phone;Country;City\n+49 30 1234567;DE;Berlin\n+49 30 1234567;DE;Mitte\n"
+                       "+44 20 7946 0018;GB;London\n"));
+  ASSERT_TRUE(model.CheckOffline());
+  using Kind = ValidatorListModel::ColumnKind;
+  const std::vector<Kind> kinds = {
+      Kind::Result,    Kind::Country,  Kind::PhoneNumber,         Kind::ListField,
+      Kind::ListField, Kind::LineType, Kind::InternationalFormat, Kind::Location};
+  ASSERT_EQ(model.GetNumberCols(), static_cast<int32_t>(kinds.size()));
+  for (int32_t column = 0; column < model.GetNumberCols(); ++column) {
+    EXPECT_EQ(model.KindOfColumn(column), kinds[static_cast<size_t>(column)]) << column;
+  }
+  EXPECT_EQ(model.ListFieldOf(4)->position, 2u);
+  EXPECT_EQ(model.ListFieldOf(5), nullptr);
+  // Rows asked for out of order, in another view: each shows its own line.
+  model.ShowView(ValidatorView::Duplicates);
+  ASSERT_EQ(model.GetNumberRows(), 1);
+  EXPECT_EQ(model.GetValue(0, 4), "Mitte");
+  model.ShowView(ValidatorView::All);
+  EXPECT_EQ(model.GetValue(2, 4) + "|" + model.GetValue(0, 4) + "|" + model.GetValue(2, 3),
+            "London|Berlin|GB");
+  EXPECT_EQ(model.GetValue(2, 5), "FIXED_LINE");
+}
+
+TEST_F(ValidatorListModelTest, AJobListShowsTheFieldsOfItsOwnLines) {
+  // The records come from the job file itself, and so do their fields; the
+  // files beside it give only the saved view.
+  files.Write("data.jcf", "#S1#\nHeader=\"true\"\nSeparator=\",\"\nPhoneColumn=\"1\"\n");
+  files.Write("data.txt", "Phone,Note\n1,other\n2,other\n");
+  LoadList(files.Write("data.job", "Phone,Note\n1,first\n2,second\n"));
+  ASSERT_EQ(model.GetNumberCols(), 4);
+  EXPECT_EQ(model.GetColLabelValue(3), "Note");
+  EXPECT_EQ(model.GetValue(1, 3), "second");
+  EXPECT_EQ(model.LineOfRow(1), 3u);
+}
+
+TEST_F(ValidatorListModelTest, LinesOfTheFileAndTheRowsThatShowThem) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string list;
+    ValidatorView view;
+    std::vector<uint64_t> rowLines;  // LineOfRow of each row
+    // A line with the row showing it, -1 when the view does not show its
+    // record, -2 when it holds none.
+    std::vector<std::pair<uint64_t, int32_t>> rowsOfLines;
+  };
+  const Case cases[] = {
+      {"with a header line, which holds no record",
+       "header.csv",
+       "Phone;Name\n1;a\n2;b\n1;c\n",
+       ValidatorView::All,
+       {2, 3, 4},
+       {{0, -2}, {1, -2}, {2, 0}, {4, 2}, {5, -2}}},
+      {"without one",
+       "plain.txt",
+       "1\n2\n1\n",
+       ValidatorView::All,
+       {1, 2, 3},
+       {{1, 0}, {3, 2}, {4, -2}}},
+      {"in a view of some rows",
+       "duplicates.csv",
+       "Phone;Name\n1;a\n2;b\n1;c\n",
+       ValidatorView::Duplicates,
+       {4},
+       {{2, -1}, {4, 0}}},
+      {"a line break inside quotes ends no line",
+       "quoted.csv",
+       "Phone;Note\n1;\"two\nlines\"\n2;x\n",
+       ValidatorView::All,
+       {2, 3},
+       {{3, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadList(files.Write(c.name, c.list));
+    model.ShowView(c.view);
+    std::vector<uint64_t> rowLines;
+    for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+      rowLines.push_back(model.LineOfRow(row));
+    }
+    EXPECT_EQ(rowLines, c.rowLines);
+    EXPECT_EQ(model.LineOfRow(model.GetNumberRows()), 0u);
+    for (const auto& [line, expected] : c.rowsOfLines) {
+      SCOPED_TRACE(line);
+      const std::optional<size_t> record = model.RecordOfLine(line);
+      ASSERT_EQ(record.has_value(), expected != -2);
+      if (!record) continue;
+      const std::optional<int32_t> row = model.RowOfRecord(*record);
+      EXPECT_EQ(row.value_or(-1), expected);
+    }
   }
 }

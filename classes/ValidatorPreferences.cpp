@@ -9,6 +9,8 @@
 #include "FWIniParser.h"
 #include "FWParsedContext.h"
 #include "FWSocket.h"
+#include "FWStringUtils.h"
+#include "FWURL.h"
 #include "FWVersion.h"
 
 namespace {
@@ -74,6 +76,7 @@ void ValidatorPreferences::Assign(const FWObject& other) {
   mainFormTop = o.mainFormTop;
   mainFormHeight = o.mainFormHeight;
   mainFormWidth = o.mainFormWidth;
+  columnWidths = o.columnWidths;
   state = o.state;
   tipIndex = o.tipIndex;
 }
@@ -86,7 +89,8 @@ bool ValidatorPreferences::Equals(const FWObject& other) const {
                     [](const FWString& a, const FWString& b) { return a.Equal(b); }) &&
          saveFolder.Equal(o.saveFolder) && mainFormLeft.Equal(o.mainFormLeft) &&
          mainFormTop.Equal(o.mainFormTop) && mainFormHeight.Equal(o.mainFormHeight) &&
-         mainFormWidth.Equal(o.mainFormWidth) && state.Equal(o.state) && tipIndex.Equal(o.tipIndex);
+         mainFormWidth.Equal(o.mainFormWidth) && columnWidths.Equal(o.columnWidths) &&
+         state.Equal(o.state) && tipIndex.Equal(o.tipIndex);
 }
 
 std::vector<std::string> ValidatorPreferences::GetRecentLists() const {
@@ -109,6 +113,35 @@ void ValidatorPreferences::AddRecentList(const std::string& path) {
   paths.insert(paths.begin(), path);
   if (paths.size() > kRecentListCount) paths.resize(kRecentListCount);
   SetRecentLists(paths);
+}
+
+ValidatorPreferences::ColumnWidths ValidatorPreferences::GetColumnWidthList() const {
+  ColumnWidths widths;
+  for (const std::string& piece : FWStringUtils::Split(columnWidths, "&")) {
+    const size_t equals = piece.rfind('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    const std::string digits = piece.substr(equals + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const int width = std::stoi(digits);
+    if (width > 0) widths.emplace_back(FWURL::Decode(piece.substr(0, equals)), width);
+  }
+  return widths;
+}
+
+void ValidatorPreferences::SetColumnWidthList(const ColumnWidths& widths) {
+  if (widths.empty()) {
+    columnWidths = FWString();
+    return;
+  }
+  std::string text;
+  for (const auto& [name, width] : widths) {
+    if (!text.empty()) text += '&';
+    text += FWURL::EncodeComponent(name) + "=" + std::to_string(width);
+  }
+  columnWidths = text;
 }
 
 const FWObject* ValidatorPreferences::CastFrom(const FWObject* object) const {

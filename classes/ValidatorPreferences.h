@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FWObject.h"
@@ -74,6 +75,16 @@ class ValidatorPreferences : public FWObject {
   void SetMainFormHeight(const FWVariable<int>& value) { mainFormHeight = value; }
   FWVariable<int> GetMainFormWidth() const { return mainFormWidth; }
   void SetMainFormWidth(const FWVariable<int>& value) { mainFormWidth = value; }
+  // The widths the user gave the grid's columns by dragging, by the name
+  // the grid keeps them under, the latest first; stored as the member
+  // ColumnWidths, "name=width" pieces joined by "&" with the names
+  // percent-encoded. Pieces that do not read as a name and a width of 1 or
+  // more pixels are left out.
+  using ColumnWidths = std::vector<std::pair<std::string, int>>;
+  ColumnWidths GetColumnWidthList() const;
+  void SetColumnWidthList(const ColumnWidths& widths);
+  FWString GetColumnWidths() const { return columnWidths; }
+  void SetColumnWidths(const FWString& value) { columnWidths = value; }
   // Kept in the file; nothing reads them.
   FWVariable<int> GetState() const { return state; }
   void SetState(const FWVariable<int>& value) { state = value; }
@@ -89,6 +100,7 @@ class ValidatorPreferences : public FWObject {
   FWVariable<int> mainFormTop;
   FWVariable<int> mainFormHeight{496};
   FWVariable<int> mainFormWidth{640};
+  FWString columnWidths;
   FWVariable<int> state;
   FWVariable<int> tipIndex{0};
 };

@@ -52,6 +52,9 @@ void RegisterPreferencesClass() {
                                  &ValidatorPreferences::GetMainFormWidth,
                                  &ValidatorPreferences::SetMainFormWidth)
       .caption = "Control Information";
+  cls.AddMember<FWString>("ColumnWidths", "FWString", &ValidatorPreferences::GetColumnWidths,
+                          &ValidatorPreferences::SetColumnWidths)
+      .caption = "Control Information";
   cls.AddMember<FWVariable<int>>("State", "FWInteger", &ValidatorPreferences::GetState,
                                  &ValidatorPreferences::SetState)
       .caption = "Control Information";

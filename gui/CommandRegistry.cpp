@@ -70,6 +70,10 @@ CommandRegistry BuildRegistry() {
   registry.AddCommand(kCommandSelectAll,
                       {"SelectAll", wxTRANSLATE("Select &All"), wxTRANSLATE("Select All"),
                        wxTRANSLATE("Select every row of the view"), "Ctrl+A", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandGoToLine,
+      {"GoToLine", wxTRANSLATE("&Go to Line..."), wxTRANSLATE("Go to Line"),
+       wxTRANSLATE("Select the row of a line of the list file"), "Ctrl+G", wxITEM_NORMAL});
   return registry;
 }
 

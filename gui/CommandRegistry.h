@@ -38,6 +38,7 @@ enum CommandId : int {
   kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
   kCommandReload = 6014,
   kMenuEdit = 6015,
+  kCommandGoToLine = 6030,
   kCommandCopy = wxID_COPY,
   kCommandSelectAll = wxID_SELECTALL,
 };
@@ -58,7 +59,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's fifteen commands and four menus.
+  // The registry with the program's sixteen commands and four menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

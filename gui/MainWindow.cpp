@@ -9,10 +9,12 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -144,6 +146,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_MENU(kCommandCopy, MainWindow::OnCopy)
   EVT_UPDATE_UI(kCommandCopy, MainWindow::OnUpdateCopy)
   EVT_MENU(kCommandSelectAll, MainWindow::OnSelectAll)
+  EVT_MENU(kCommandGoToLine, MainWindow::OnGoToLine)
+  EVT_UPDATE_UI(kCommandGoToLine, MainWindow::OnUpdateListCommand)
   EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
   EVT_CLOSE(MainWindow::OnClose)
   EVT_ACTIVATE(MainWindow::OnActivate)
@@ -193,7 +197,13 @@ MainWindow::MainWindow()
   BuildMenuBar();
   BuildGrid();
   BuildToolBar();
-  CreateStatusBar(1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+  // The list at a glance, and the line of the selected row.
+  wxStatusBar* statusBar =
+      CreateStatusBar(2, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+  const int fieldWidths[] = {
+      -1,
+      statusBar->GetTextExtent(wxString::Format(_("Line %s"), GroupedDigits(9999999999))).x + 32};
+  SetStatusWidths(2, fieldWidths);
   SetStatusText(_("Ready."), 0);
   SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
   const FWVariable<int> width = preferences.Current().GetMainFormWidth();
@@ -247,7 +257,7 @@ void MainWindow::BuildMenuBar() {
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
-  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll});
+  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll, wxID_SEPARATOR, kCommandGoToLine});
   addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                       kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
@@ -319,6 +329,9 @@ void MainWindow::BuildGrid() {
       new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC, "panel");
   sizer->Add(grid, 1, wxEXPAND, 0);
   grid->Setup(new ValidatorGridTable, AppNormalFont());
+  grid->SetChosenWidths(Preferences::Instance().Current().GetColumnWidthList());
+  grid->Bind(wxEVT_GRID_SELECT_CELL, &MainWindow::OnGridSelection, this);
+  grid->Bind(wxEVT_GRID_RANGE_SELECTED, &MainWindow::OnGridSelection, this);
 }
 
 void MainWindow::BuildToolBar() {
@@ -359,6 +372,7 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
     shownView = view;
     SelectView(id);
     ShowListSummary();
+    ShowSelectedLine();
     ShowChangeNotice();
   });
   job.then = std::move(then);
@@ -374,6 +388,85 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
 void MainWindow::ShowListSummary() {
   const wxString viewName = ViewCommandName(ValidatorViewInfoOf(shownView).commandId);
   SetStatusText(ListSummaryText(GetTable()->GetModel(), viewName));
+}
+
+void MainWindow::ShowSelectedLine() {
+  const int row = grid->GetGridCursorRow();
+  const bool selected = row >= 0 && row < grid->GetNumberRows() && grid->IsInSelection(row, 0);
+  const uint64_t line = selected ? GetTable()->GetModel().LineOfRow(row) : 0;
+  SetStatusText(line > 0 ? wxString::Format(_("Line %s"), GroupedDigits(line)) : wxString(), 1);
+}
+
+void MainWindow::OnGridSelection(wxEvent& event) {
+  event.Skip();
+  // Once the grid has moved its cursor and selection.
+  CallAfter([this] { ShowSelectedLine(); });
+}
+
+void MainWindow::OnGoToLine(wxCommandEvent&) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  if (!model.HasList()) return;
+  const uint64_t shownLine = model.LineOfRow(grid->GetGridCursorRow());
+  wxTextEntryDialog dialog(
+      this,
+      wxString::Format(_("Line of the list file, from 1 to %s:"),
+                       GroupedDigits(model.GetCounts().lines)),
+      wxGetTranslation(CommandRegistry::Instance().Command(kCommandGoToLine).shortHelp),
+      shownLine > 0 ? wxString::Format("%llu", static_cast<unsigned long long>(shownLine))
+                    : wxString());
+  if (dialog.ShowModal() == wxID_OK) GoToLine(dialog.GetValue());
+  grid->SetFocus();
+}
+
+void MainWindow::GoToLine(const wxString& text) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  const uint64_t lines = model.GetCounts().lines;
+  // The digits of the number, which may be grouped as the window shows
+  // figures.
+  std::string digits;
+  bool number = true;
+  for (const wxUniChar character : text) {
+    if (character >= '0' && character <= '9') {
+      digits += static_cast<char>(character.GetValue());
+    } else if (!wxIsspace(character) &&
+               wxString(L",.'\u00a0\u202f").Find(character) == wxNOT_FOUND) {
+      number = false;
+    }
+  }
+  uint64_t line = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), line);
+  if (!number || digits.empty()) {
+    ShowMessage(wxString::Format(_("\"%s\" is not a line number. Enter a number from 1 to %s."),
+                                 text.Strip(wxString::both), GroupedDigits(lines)),
+                wxOK | wxICON_INFORMATION, this);
+    return;
+  }
+  const std::optional<size_t> record =
+      failure == std::errc() ? model.RecordOfLine(line) : std::nullopt;
+  if (!record.has_value()) {
+    wxString message;
+    if (failure == std::errc() && line == 1 && lines > 0) {
+      message =
+          _("Line 1 is the header line of the list, which names its columns; its first "
+            "row is line 2.");
+    } else {
+      message = wxString::Format(_("The list has no line %s: its lines are numbered 1 to %s."),
+                                 digits, GroupedDigits(lines));
+    }
+    ShowMessage(message, wxOK | wxICON_INFORMATION, this);
+    return;
+  }
+  const std::optional<int32_t> row = model.RowOfRecord(*record);
+  if (!row.has_value()) {
+    ShowMessage(wxString::Format(_("Line %s is not in the view \"%s\". Show All shows every line "
+                                   "of the list."),
+                                 GroupedDigits(line),
+                                 ViewCommandName(ValidatorViewInfoOf(shownView).commandId)),
+                wxOK | wxICON_INFORMATION, this);
+    return;
+  }
+  grid->GoToRow(*row);
+  ShowSelectedLine();
 }
 
 void MainWindow::TellDamagedPreferences() {
@@ -459,6 +552,7 @@ void MainWindow::LoadList(const std::string& path, std::function<void()> then, V
         SetTitle(FromUtf8(FWRuntimeInfo::Instance().Expand(
             "[FileName] - " + FWFile::FileNamePart(path, FWFile::Separator))));
         ShowListSummary();
+        ShowSelectedLine();
         ShowChangeNotice();
       },
       view);
@@ -679,6 +773,7 @@ void MainWindow::OnClose(wxCloseEvent&) {
   const wxPoint position = GetPosition();
   values.SetMainFormLeft(position.x);
   values.SetMainFormTop(position.y);
+  values.SetColumnWidthList(grid->GetChosenWidths());
   // Settings that cannot be written are no reason to keep the user from
   // closing: they hear it once, and the window closes.
   try {

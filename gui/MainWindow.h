@@ -3,9 +3,11 @@
 // from the command registry, the phone-number grid filling the client area,
 // and a one-field status bar. Its commands load and check a list, reload it,
 // check its numbers offline, switch the four views, save the current view as
-// a new list, open the service's upload page, check for updates and show the
-// about dialog. A notice above the grid tells when the list's file has
-// changed on disk since the list was checked.
+// a new list, go to a line of the list, open the service's upload page,
+// check for updates and show the about dialog. A notice above the grid tells
+// when the list's file has changed on disk since the list was checked; the
+// status bar tells the list at a glance and the file line of the selected
+// row.
 //
 // GUI thread only.
 
@@ -95,6 +97,13 @@ class MainWindow : public wxFrame {
   void WriteView(const std::string& path, bool overList);
   // The list at a glance in the status bar.
   void ShowListSummary();
+  // The file line of the row selected at the grid's cursor in the status
+  // bar's second field; nothing there while no row is.
+  void ShowSelectedLine();
+  // Selects the row of the list file's line that text names and scrolls it
+  // into view; tells the user when the text names no line or the view does
+  // not show it.
+  void GoToLine(const wxString& text);
   // Asks whether the list shown, at path, is to be replaced by the view.
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
@@ -129,6 +138,10 @@ class MainWindow : public wxFrame {
   // Copy is enabled while rows are selected.
   void OnUpdateCopy(wxUpdateUIEvent& event);
   void OnSelectAll(wxCommandEvent& event);
+  // Asks for a line of the list file and goes to it.
+  void OnGoToLine(wxCommandEvent& event);
+  // The grid's cursor or selection moved.
+  void OnGridSelection(wxEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   // Gives the window the place and size it was given before it was shown

@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,13 +20,31 @@ constexpr int kTextMargin = 8;
 // The row labels have room for numbers of at least this many digits.
 constexpr size_t kRowLabelDigits = 6;
 
-// What each column shows whole besides its label: in the cell font its
-// widest expected value (a country code, a number, ...); the Result column
-// its widest Result.
-constexpr const char* kWidestValues[] = {
-    "", "WW", "+999 999 999 9999", "FIXED_LINE_OR_MOBILE", "+999 999 999 9999", "Frankfurt am Main",
-};
-constexpr int kWidestValuesCount = static_cast<int>(std::size(kWidestValues));
+// A column fitted to what it shows is at most this wide, so that a long
+// note in one field does not push the others out of the window; the user
+// may drag it wider.
+constexpr int kWidestFittedColumn = 400;
+
+// What a column shows whole besides its label and the cells measured: the
+// widest text it may hold on any row, where that is known.
+std::vector<wxString> ExpectedValues(ValidatorListModel::ColumnKind kind) {
+  using Kind = ValidatorListModel::ColumnKind;
+  switch (kind) {
+    case Kind::Result:
+      return ValidatorGridTable::ShownResults();
+    case Kind::Country:
+      return {"WW"};
+    case Kind::PhoneNumber:
+    case Kind::InternationalFormat:
+      return {"+999 999 999 9999"};
+    case Kind::LineType:
+      return ValidatorGridTable::ShownLineTypes();
+    case Kind::Location:
+      return {"Frankfurt am Main"};
+    default:
+      return {};
+  }
+}
 
 }  // namespace
 
@@ -40,6 +58,8 @@ wxBEGIN_EVENT_TABLE(ValidatorGrid, wxGrid)
   EVT_MENU(wxID_COPY, ValidatorGrid::OnCopy)
   EVT_MENU(wxID_SELECTALL, ValidatorGrid::OnSelectAll)
   EVT_UPDATE_UI(wxID_COPY, ValidatorGrid::OnUpdateCopy)
+  EVT_GRID_COL_SIZE(ValidatorGrid::OnColumnSized)
+  EVT_GRID_COL_AUTO_SIZE(ValidatorGrid::OnColumnAutoSize)
 wxEND_EVENT_TABLE()
 
 ValidatorGrid::ValidatorGrid(wxWindow* parent, wxWindowID id, const wxPoint& position,
@@ -74,11 +94,12 @@ void ValidatorGrid::Setup(ValidatorGridTable* table, const wxFont& labelFont) {
   SetLabelFont(labelFont);
   SetRowLabelAlignment(wxALIGN_RIGHT, wxALIGN_CENTER_VERTICAL);
   SetRowLabelSize(64);
-  EnableDragColSize(false);
+  EnableDragColSize(true);
   EnableDragGridSize(false);
   EnableDragRowSize(false);
   SetScrollRate(1, lineHeight);
   SetSelectionMode(wxGridSelectRows);
+  FitColumns();
 }
 
 ValidatorGridTable* ValidatorGrid::Table() const {
@@ -96,27 +117,58 @@ void ValidatorGrid::FitColumns() {
   };
 
   // The row labels number the rows of the whole list.
-  const size_t largestRow = Table() != nullptr ? Table()->GetModel().GetRecords().size() : 0;
+  const ValidatorListModel* model = Table() != nullptr ? &Table()->GetModel() : nullptr;
+  const size_t largestRow = model != nullptr ? model->GetRecords().size() : 0;
   const size_t digits = std::max(kRowLabelDigits, std::to_string(largestRow).size());
-  const int labelWidth = extent(labelFont, wxString(digits, '9')) + kTextMargin;
-  SetRowLabelSize(labelWidth);
+  SetRowLabelSize(extent(labelFont, wxString(digits, '9')) + kTextMargin);
 
+  const int columns = GetNumberCols();
+  fittedWidths.assign(static_cast<size_t>(columns), 0);
+  for (int column = 0; column < columns; ++column) {
+    int& width = fittedWidths[static_cast<size_t>(column)];
+    width = extent(labelFont, GetColLabelValue(column));
+    const ValidatorListModel::ColumnKind kind =
+        model != nullptr ? model->KindOfColumn(column) : ValidatorListModel::ColumnKind::None;
+    for (const wxString& value : ExpectedValues(kind)) {
+      width = std::max(width, extent(cellFont, value));
+    }
+  }
+  // The first rows of the view, never the whole list: a row at a time, as
+  // the list's lines are read.
+  dc.SetFont(cellFont);
+  const int sampleRows = std::min(GetNumberRows(), kSampleRows);
+  for (int row = 0; row < sampleRows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      int& width = fittedWidths[static_cast<size_t>(column)];
+      width = std::max(width, dc.GetTextExtent(GetCellValue(row, column)).GetWidth());
+    }
+  }
+  for (int& width : fittedWidths) width = std::min(width, kWidestFittedColumn) + kTextMargin;
+  LayOutColumns();
+}
+
+void ValidatorGrid::LayOutColumns() {
+  const int columns = GetNumberCols();
+  if (Table() == nullptr || fittedWidths.size() != static_cast<size_t>(columns)) return;
   // The last of the columns shown takes what the others leave of the
   // window's width.
-  const int columns = std::min(GetNumberCols(), kWidestValuesCount);
-  int remaining = GetClientSize().GetWidth() - labelWidth;
+  int remaining = GetClientSize().GetWidth() - GetRowLabelSize();
   for (int column = 0; column < columns; ++column) {
-    int valueWidth = extent(cellFont, kWidestValues[column]);
-    if (column == 0) {
-      for (const wxString& result : ValidatorGridTable::ShownResults()) {
-        valueWidth = std::max(valueWidth, extent(cellFont, result));
-      }
-    }
-    int width = std::max(extent(labelFont, GetColLabelValue(column)), valueWidth) + kTextMargin;
+    int width = fittedWidths[static_cast<size_t>(column)];
+    const std::string key = Table()->ColumnKey(column);
+    const auto chosen = std::find_if(chosenWidths.begin(), chosenWidths.end(),
+                                     [&key](const auto& entry) { return entry.first == key; });
+    if (chosen != chosenWidths.end()) width = chosen->second;
     if (column == columns - 1) width = std::max(width, remaining);
     SetColSize(column, width);
     remaining -= width;
   }
+}
+
+void ValidatorGrid::SetChosenWidths(ChosenWidths widths) {
+  chosenWidths = std::move(widths);
+  if (chosenWidths.size() > kMostChosenWidths) chosenWidths.resize(kMostChosenWidths);
+  LayOutColumns();
 }
 
 std::vector<uint32_t> ValidatorGrid::SelectedRows() const {
@@ -260,8 +312,26 @@ void ValidatorGrid::OnSize(wxSizeEvent& event) {
   int yStep = 0;
   GetScrollPixelsPerUnit(nullptr, &yStep);
   SetScrollRate(1, yStep);
-  FitColumns();
+  LayOutColumns();
   event.Skip();
+}
+
+void ValidatorGrid::ChooseWidth(int column, std::optional<int> width) {
+  if (Table() == nullptr || column < 0 || column >= GetNumberCols()) return;
+  const std::string key = Table()->ColumnKey(column);
+  std::erase_if(chosenWidths, [&key](const auto& entry) { return entry.first == key; });
+  if (width.has_value()) chosenWidths.insert(chosenWidths.begin(), {key, *width});
+  if (chosenWidths.size() > kMostChosenWidths) chosenWidths.resize(kMostChosenWidths);
+  LayOutColumns();
+}
+
+void ValidatorGrid::OnColumnSized(wxGridSizeEvent& event) {
+  ChooseWidth(event.GetRowOrCol(), GetColSize(event.GetRowOrCol()));
+}
+
+// Handled here, so that the grid does not size the column itself.
+void ValidatorGrid::OnColumnAutoSize(wxGridSizeEvent& event) {
+  ChooseWidth(event.GetRowOrCol(), std::nullopt);
 }
 
 void ValidatorGrid::OnSelectCell(wxGridEvent& event) {

@@ -4,15 +4,19 @@
 // Up and Down arrow keys, Page Up and Down, Home and End move the row
 // selection (with Shift they extend it), Left and Right scroll the columns,
 // Ctrl+A selects every row of the view and Ctrl+C copies the selected rows
-// as saving the view writes them, which the context menu offers too. The columns are as wide as
-// their widest expected text, and the last one takes the rest of the window's width: Phone Number,
-// or Location when the offline check's columns are shown.
+// as saving the view writes them, which the context menu offers too. The
+// columns are as wide as what they show on the first rows of the view, or
+// as the user drags them, which they keep for the next list with such a
+// column; the last one takes the rest of the window's width.
 //
 // GUI thread only.
 
 #include <wx/grid.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class ValidatorGridTable;
@@ -30,10 +34,23 @@ class ValidatorGrid : public wxGrid {
   // height and a margin when that is taller.
   static int LineHeight(wxWindow* window, const wxFont& font);
 
-  // Sets the widths of the row labels and the columns from the fonts, the
-  // columns shown, the length of the list and the width of the window. The
-  // table calls it whenever its rows or columns change.
+  // Sets the widths of the row labels and the columns from the fonts, what
+  // the columns show on the first rows of the view (at most kSampleRows),
+  // the widths the user chose, the length of the list and the width of the
+  // window. The table calls it whenever its rows or columns change.
   void FitColumns();
+  static constexpr int kSampleRows = 200;
+
+  // The widths the user gave columns by dragging, by the table's column key
+  // (ValidatorGridTable::ColumnKey), the latest first; at most
+  // kMostChosenWidths are kept.
+  using ChosenWidths = std::vector<std::pair<std::string, int>>;
+  static constexpr size_t kMostChosenWidths = 100;
+  const ChosenWidths& GetChosenWidths() const { return chosenWidths; }
+  void SetChosenWidths(ChosenWidths widths);
+
+  // Makes row the cursor's row, selected alone and shown in the window.
+  void GoToRow(int row) { MoveToRow(row, false); }
 
   // Puts the selected rows on the clipboard as text (see
   // ValidatorListModel::WriteRowsText): the lines they came from, even when
@@ -46,6 +63,12 @@ class ValidatorGrid : public wxGrid {
 
  private:
   ValidatorGridTable* Table() const;
+  // Sets the column widths from the fitted ones, the chosen ones and the
+  // window's width.
+  void LayOutColumns();
+  // Keeps width as the user's choice for the column, or with none forgets
+  // the choice; then lays out the columns.
+  void ChooseWidth(int column, std::optional<int> width);
   // The selected rows of the view, ascending.
   std::vector<uint32_t> SelectedRows() const;
   // Makes row the cursor's row, shown in the window, and selects it alone,
@@ -66,10 +89,17 @@ class ValidatorGrid : public wxGrid {
   void OnCopy(wxCommandEvent& event);
   void OnSelectAll(wxCommandEvent& event);
   void OnUpdateCopy(wxUpdateUIEvent& event);
+  // A column dragged to a width keeps it; a double click on its edge fits
+  // it to what it shows again.
+  void OnColumnSized(wxGridSizeEvent& event);
+  void OnColumnAutoSize(wxGridSizeEvent& event);
 
   // Where a selection made with Shift starts: the row the cursor was last
   // moved to without Shift, by the keys or the mouse.
   int anchorRow = 0;
+  // The width each column's contents need, from FitColumns.
+  std::vector<int> fittedWidths;
+  ChosenWidths chosenWidths;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -23,6 +23,27 @@ namespace {
 // A text of the model as the grid shows it.
 wxString Shown(const std::string& text) { return wxGetTranslation(FromUtf8(text)); }
 
+// The offline check's line types, by the library's name, and the words the
+// grid shows for them.
+struct LineTypeWords {
+  const char* name;
+  const char* words;
+};
+constexpr LineTypeWords kLineTypeWords[] = {
+    {"FIXED_LINE", wxTRANSLATE("Fixed line")},
+    {"MOBILE", wxTRANSLATE("Mobile")},
+    {"FIXED_LINE_OR_MOBILE", wxTRANSLATE("Fixed line or mobile")},
+    {"TOLL_FREE", wxTRANSLATE("Toll-free")},
+    {"PREMIUM_RATE", wxTRANSLATE("Premium rate")},
+    {"SHARED_COST", wxTRANSLATE("Shared cost")},
+    {"VOIP", wxTRANSLATE("VoIP")},
+    {"PERSONAL_NUMBER", wxTRANSLATE("Personal number")},
+    {"PAGER", wxTRANSLATE("Pager")},
+    {"UAN", wxTRANSLATE("Universal access number")},
+    {"VOICEMAIL", wxTRANSLATE("Voicemail")},
+    {"UNKNOWN", wxTRANSLATE("Unknown")},
+};
+
 }  // namespace
 
 ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
@@ -78,7 +99,7 @@ void ValidatorGridTable::SyncGrid() {
       grid->ProcessTableMessage(deleted);
     }
     // Columns come and go at the end: the offline check's three follow the
-    // columns every list has.
+    // list's fields; a list of other fields is shown anew, column by column.
     if (columns > columnCount) {
       wxGridTableMessage appended(this, wxGRIDTABLE_NOTIFY_COLS_APPENDED, columns - columnCount);
       grid->ProcessTableMessage(appended);
@@ -104,7 +125,29 @@ bool ValidatorGridTable::IsEmptyCell(int row, int column) { return model.IsEmpty
 
 wxString ValidatorGridTable::GetValue(int row, int column) {
   const std::string value = model.GetValue(row, column);
-  return column == 0 ? Shown(value) : ListText(value);
+  switch (model.KindOfColumn(column)) {
+    case ValidatorListModel::ColumnKind::Result:
+      return Shown(value);
+    case ValidatorListModel::ColumnKind::LineType:
+      return LineTypeText(value);
+    default:
+      return ListText(value);
+  }
+}
+
+wxString ValidatorGridTable::LineTypeText(const std::string& lineType) {
+  for (const LineTypeWords& type : kLineTypeWords) {
+    if (lineType == type.name) return wxGetTranslation(type.words);
+  }
+  return FromUtf8(lineType);
+}
+
+std::vector<wxString> ValidatorGridTable::ShownLineTypes() {
+  std::vector<wxString> lineTypes;
+  for (const LineTypeWords& type : kLineTypeWords) {
+    lineTypes.push_back(wxGetTranslation(type.words));
+  }
+  return lineTypes;
 }
 
 wxString ValidatorGridTable::ListText(const std::string& text) {
@@ -124,7 +167,15 @@ wxString ValidatorGridTable::GetRowLabelValue(int row) {
 }
 
 wxString ValidatorGridTable::GetColLabelValue(int column) {
-  return Shown(model.GetColLabelValue(column));
+  const ValidatorListModel::ListField* field = model.ListFieldOf(column);
+  if (field == nullptr) return Shown(model.GetColLabelValue(column));
+  if (field->name.empty()) return wxString::Format(_("Column %zu"), field->position + 1);
+  return ListText(field->name);
+}
+
+std::string ValidatorGridTable::ColumnKey(int column) const {
+  const std::string label = model.GetColLabelValue(column);
+  return model.ListFieldOf(column) != nullptr ? "List:" + label : label;
 }
 
 std::vector<wxString> ValidatorGridTable::ShownResults() {

@@ -44,6 +44,10 @@ class ValidatorGridTable : public wxGridTableBase {
   // The Results a record can have in a list loaded here, as the grid shows
   // them: the model's texts in the user's language.
   static std::vector<wxString> ShownResults();
+  // The offline check's line types as the grid shows them: words in the
+  // user's language ("Fixed line or mobile" for FIXED_LINE_OR_MOBILE).
+  static std::vector<wxString> ShownLineTypes();
+  static wxString LineTypeText(const std::string& lineType);
   // A text of the list as the grid and the clipboard show it: UTF-8, or, for
   // a list of 8-bit characters that are not UTF-8, its bytes taken as
   // Latin-1, so that none is lost.
@@ -51,6 +55,11 @@ class ValidatorGridTable : public wxGridTableBase {
 
   const std::string& GetStatisticsText() const { return model.GetStatisticsText(); }
   const ValidatorListModel& GetModel() const { return model; }
+  // The name under which the width the user gives a column is kept: the
+  // label of a column every list has, in English, or "List:" and the label
+  // of a list field, so that a list's own "Country" field is not the
+  // Country column.
+  std::string ColumnKey(int column) const;
 
   int GetNumberRows() override { return rowCount; }
   int GetNumberCols() override { return columnCount; }

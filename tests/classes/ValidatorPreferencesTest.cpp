@@ -132,6 +132,7 @@ TEST_F(ValidatorPreferencesTest, RegistersTheClassWithItsMembers) {
       {"MainFormTop", "FWInteger", "Control Information", ""},
       {"MainFormHeight", "FWInteger", "Control Information", ""},
       {"MainFormWidth", "FWInteger", "Control Information", ""},
+      {"ColumnWidths", "FWString", "Control Information", ""},
       {"State", "FWInteger", "Control Information", ""},
       {"TipIndex", "FWInteger", "Control Information", ""},
   };
@@ -161,7 +162,7 @@ TEST_F(ValidatorPreferencesTest, RegisteringTwiceFailsAndKeepsTheFirstRegistrati
         << e.GetMessage();
   }
   EXPECT_EQ(first, FWClassRegistry::FindClass("ValidatorPreferences"));
-  EXPECT_EQ(17u, first->GetMembers().size());
+  EXPECT_EQ(18u, first->GetMembers().size());
 }
 
 // ---- The object ----
@@ -213,6 +214,10 @@ TEST_F(ValidatorPreferencesTest, ComparesAndCopiesEveryField) {
       {"MainFormTop", [](auto& p) { p.SetMainFormTop(10); }},
       {"MainFormHeight", [](auto& p) { p.SetMainFormHeight(1); }},
       {"MainFormWidth", [](auto& p) { p.SetMainFormWidth(FWVariable<int>()); }},
+      {"ColumnWidths",
+       [](auto& p) {
+         p.SetColumnWidthList({{"Result", 80}});
+       }},
       {"State", [](auto& p) { p.SetState(0); }},
       {"TipIndex", [](auto& p) { p.SetTipIndex(5); }},
   };
@@ -294,6 +299,28 @@ TEST_F(ValidatorPreferencesTest, RecentListsAreNewestFirstWithoutRepeatsAndAtMos
   preferences.SetRecentLists({"/x", "/y"});
   EXPECT_EQ(preferences.GetRecentLists(), (std::vector<std::string>{"/x", "/y"}));
   EXPECT_EQ(std::string(preferences.GetRecentList<2>()), "");
+}
+
+TEST_F(ValidatorPreferencesTest, ColumnWidthsAreKeptByNameWhateverTheName) {
+  const ValidatorPreferences::ColumnWidths widths = {
+      {"Phone Number", 140}, {"List: Zoë \"Q1\" = a&b;  two  blanks\n+%", 75}};
+  {
+    Preferences first(path);
+    first.BeginChange().SetColumnWidthList(widths);
+    first.Save();
+  }
+  Preferences second(path);
+  EXPECT_EQ(second.Current().GetColumnWidthList(), widths);
+  // No widths write no line.
+  second.BeginChange().SetColumnWidthList({});
+  second.Save();
+  EXPECT_EQ(kDefaultFile, ReadBytes(path));
+
+  // Pieces that are no name and width are left out.
+  ValidatorPreferences preferences;
+  preferences.SetColumnWidths("a=1&b&=3&c=0&d=-4&e=x&f=123456&g=20&a%3Db=5");
+  EXPECT_EQ(preferences.GetColumnWidthList(),
+            (ValidatorPreferences::ColumnWidths{{"a", 1}, {"g", 20}, {"a=b", 5}}));
 }
 
 TEST_F(ValidatorPreferencesTest, AnOlderFileLoadsAndOnlyTheNewValuesThatAreSetAreWritten) {

@@ -140,8 +140,10 @@ std::vector<Row> ModelRows(const std::string& path) {
 TEST(MainWindow, OpensWithTheProductNameAndNoList) {
   Window window;
   EXPECT_EQ(window->GetTitle(), "Tarnwick");
-  EXPECT_EQ(window->GetStatusBar()->GetFieldsCount(), 1);
+  // The list at a glance, and the line of the selected row.
+  EXPECT_EQ(window->GetStatusBar()->GetFieldsCount(), 2);
   EXPECT_EQ(window->GetStatusBar()->GetStatusText(0), "Ready.");
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(1), "");
   EXPECT_EQ(window->GetMinSize(), wxSize(712, 512));
   EXPECT_EQ(window->GetMaxSize(), wxDefaultSize);
   ValidatorGrid* grid = window->GetGrid();
@@ -184,7 +186,10 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
       {"&Edit",
        {{kCommandCopy, "&Copy\tCtrl+C", "Copy the selected rows", wxITEM_NORMAL, false},
         {kCommandSelectAll, "Select &All\tCtrl+A", "Select every row of the view", wxITEM_NORMAL,
-         false}}},
+         false},
+        {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kCommandGoToLine, "&Go to Line...\tCtrl+G", "Select the row of a line of the list file",
+         wxITEM_NORMAL, false}}},
       // GTK draws no pictures on radio items.
       {"&View",
        {{kCommandShowAll, "Show &All", "Show complete phone number list", wxITEM_RADIO, false},

@@ -238,8 +238,9 @@ TEST(OfflineCheckWindow, AListChangedOnDiskKeepsItsRowsWithTheResultsAndSaysSo) 
     EXPECT_EQ(seen.cells, checkedCells);
     ValidatorGrid* grid = window->GetGrid();
     EXPECT_EQ(grid->GetRowLabelValue(3), "4");
-    ASSERT_EQ(grid->GetNumberCols(), 6);
-    EXPECT_NE(grid->GetCellValue(0, 3), "");  // the line type of a valid number
+    // The three columns, the list's Country field and the check's three.
+    ASSERT_EQ(grid->GetNumberCols(), 7);
+    EXPECT_NE(grid->GetCellValue(0, 4), "");  // the line type of a valid number
     EXPECT_EQ(window->GetChangeNotice().utf8_string(),
               "numbers.csv has changed on disk since it was checked. The grid shows the list as "
               "it was checked; reload it to check what the file holds now.");

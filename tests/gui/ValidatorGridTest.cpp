@@ -180,7 +180,8 @@ TEST(ValidatorGrid, IsAReadOnlyGridThatSelectsWholeRows) {
   EXPECT_EQ(grid->GetSelectionMode(), wxGrid::wxGridSelectRows);
   EXPECT_EQ(grid->GetCellHighlightPenWidth(), 0);
   EXPECT_EQ(grid->GetCellHighlightROPenWidth(), 0);
-  EXPECT_FALSE(grid->CanDragColSize(0));
+  // Columns take the width the user drags them to; rows keep theirs.
+  EXPECT_TRUE(grid->CanDragColSize(0));
   EXPECT_FALSE(grid->CanDragRowSize(0));
   EXPECT_FALSE(grid->CanDragGridSize());
   EXPECT_EQ(grid->GetLabelFont(), AppNormalFont());
@@ -649,10 +650,10 @@ TEST(ValidatorGrid, AfterAnOfflineCheckTheGridShowsThreeMoreColumns) {
   EXPECT_EQ(grid->GetColLabelValue(4), "International Format");
   EXPECT_EQ(grid->GetColLabelValue(5), "Location");
   const std::vector<std::vector<std::string>> cells = {
-      {"Need Online Validate", "", "+49 151 23456789", "MOBILE", "+49 1512 3456789", "Germany"},
+      {"Need Online Validate", "", "+49 151 23456789", "Mobile", "+49 1512 3456789", "Germany"},
       {"Invalid", "", "030 12", "", "", ""},
-      {"Need Online Validate", "", "+44 20 7946 0018", "FIXED_LINE", "+44 20 7946 0018", "London"},
-      {"Need Online Validate", "", "+1 201-555-0123", "FIXED_LINE_OR_MOBILE", "+1 201-555-0123",
+      {"Need Online Validate", "", "+44 20 7946 0018", "Fixed line", "+44 20 7946 0018", "London"},
+      {"Need Online Validate", "", "+1 201-555-0123", "Fixed line or mobile", "+1 201-555-0123",
        "New Jersey"},
   };
   for (int row = 0; row < 4; ++row) {
@@ -660,12 +661,16 @@ TEST(ValidatorGrid, AfterAnOfflineCheckTheGridShowsThreeMoreColumns) {
       EXPECT_EQ(ToUtf8(grid->GetCellValue(row, column)), cells[row][column]) << row << column;
     }
   }
-  // Each column has room for its label and its widest value; Location
-  // takes the rest of the window's width.
+  // Each column has room for its label and its widest value, the Line Type
+  // for every line type; Location takes the rest of the window's width.
   EXPECT_EQ(grid->GetColSize(0), ResultWidth(grid));
   EXPECT_EQ(grid->GetColSize(1), CountryWidth(grid));
   EXPECT_EQ(grid->GetColSize(2), PhoneWidth(grid));
-  EXPECT_EQ(grid->GetColSize(3), ColumnWidth(grid, "Line Type", "FIXED_LINE_OR_MOBILE"));
+  int lineTypeWidth = 0;
+  for (const char* lineType : {"Fixed line or mobile", "Universal access number"}) {
+    lineTypeWidth = std::max(lineTypeWidth, ColumnWidth(grid, "Line Type", lineType));
+  }
+  EXPECT_EQ(grid->GetColSize(3), lineTypeWidth);
   EXPECT_EQ(grid->GetColSize(4), ColumnWidth(grid, "International Format", "+999 999 999 9999"));
   int others = grid->GetRowLabelSize();
   for (int column = 0; column < 5; ++column) others += grid->GetColSize(column);

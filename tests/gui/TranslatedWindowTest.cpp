@@ -6,6 +6,7 @@
 // bar and the progress texts, and saves a view; the test compares that file
 // byte for byte with the same view saved by the English window.
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -66,7 +67,8 @@ struct Expected {
   std::string checkListItem;            // Check List with its accelerator
   std::string exitItem;                 // Exit with its accelerator
   std::string checkListTip;             // the toolbar button's tooltip
-  std::vector<std::string> columns;     // the grid's six column labels
+  std::vector<std::string> columns;     // the grid's column labels
+  std::string fixedLine;                // the line type of a fixed-line number
   std::string needValidate;             // the Result of a number to validate
   std::string duplicate;                // the Result of a duplicate
   std::string invalid;                  // the Result of a number that cannot be valid
@@ -196,6 +198,19 @@ void LoadCheckAndSave(const std::string& list, const std::string& saved, const E
     EXPECT_EQ(Utf8(grid->GetCellValue(0, 0)), expected->needValidate);
     EXPECT_EQ(Utf8(grid->GetCellValue(1196, 0)), expected->duplicate);
     EXPECT_EQ(Utf8(grid->GetCellValue(1198, 0)), expected->invalid);
+    EXPECT_EQ(Utf8(grid->GetCellValue(0, 4)), expected->fixedLine);
+    // Each column has room for its label and for what its first rows show
+    // in this language.
+    wxClientDC dc(grid);
+    for (int column = 0; column < grid->GetNumberCols(); ++column) {
+      dc.SetFont(grid->GetLabelFont());
+      int widest = dc.GetTextExtent(grid->GetColLabelValue(column)).x;
+      dc.SetFont(grid->GetDefaultCellFont());
+      for (int row : {0, 1}) {
+        widest = std::max(widest, dc.GetTextExtent(grid->GetCellValue(row, column)).x);
+      }
+      EXPECT_GE(grid->GetColSize(column), widest) << Utf8(grid->GetColLabelValue(column));
+    }
     EXPECT_EQ(summary, expected->summary);
     EXPECT_EQ(Utf8(window->GetStatusBar()->GetStatusText()), Filled(expected->saved, saved));
 
@@ -276,10 +291,13 @@ void CheckWindow(const Expected& expected) {
   LoadCheckAndSave(ChildFolder() + "/numbers.csv", ChildFolder() + "/Translated.csv", &expected);
 }
 
+// The list's own Country field keeps the header's name.
 const std::vector<std::string> kGermanColumns = {
-    "Ergebnis", "Land", "Telefonnummer", "Anschlussart", "Internationales Format", "Ort"};
+    "Ergebnis", "Land", "Telefonnummer", "Country", "Anschlussart", "Internationales Format",
+    "Ort"};
 const std::vector<std::string> kFrenchColumns = {
-    "Résultat",    "Pays", "Numéro de téléphone", "Type de ligne", "Format international",
+    "Résultat",    "Pays",          "Numéro de téléphone",
+    "Country",     "Type de ligne", "Format international",
     "Localisation"};
 
 // German with the figures grouped as the locale says: by "." in de_DE, by ","
@@ -293,6 +311,7 @@ Expected German(const std::string& separator) {
           "&Beenden\tAlt-X",
           "Liste prüfen",
           kGermanColumns,
+          "Festnetz",
           "Online-Validierung nötig",
           "Duplikat",
           "Ungültig",
@@ -330,6 +349,7 @@ TEST(TranslatedWindow, FrenchWithTheFiguresOfAFrenchLocale) {
                "&Quitter\tAlt-X",
                "Vérifier une liste",
                kFrenchColumns,
+               "Ligne fixe",
                "Validation en ligne requise",
                "Doublon",
                "Non valide",
@@ -348,24 +368,25 @@ TEST(TranslatedWindow, FrenchWithTheFiguresOfAFrenchLocale) {
 // A language without a catalog: English, wxWidgets' own texts included.
 TEST(TranslatedWindow, EnglishForOtherLanguages) {
   if (ChildFolder().empty()) return RunInLanguage({"LANG=C.UTF-8", "LANGUAGE=es:it"});
-  CheckWindow(
-      {{"&File", "&Edit", "&View", "&Help"},
-       "&Check List...\tCtrl+O",
-       "E&xit\tAlt-X",
-       "Check List",
-       {"Result", "Country", "Phone Number", "Line Type", "International Format", "Location"},
-       "Need Online Validate",
-       "Duplicate",
-       "Invalid",
-       "Load Address List",
-       "Phone List Info",
-       "1,200 lines · 2 duplicates · 1 bad · 1,196 to validate · showing All (1,199)",
-       "Saved 1,200 lines to %s.",
-       "Checking 0 of 1,199 numbers...",
-       "Save Address List - Complete",
-       "The list could not be loaded:\n",
-       "&Yes",
-       "File '%s' already exists, do you really want to overwrite it?"});
+  CheckWindow({{"&File", "&Edit", "&View", "&Help"},
+               "&Check List...\tCtrl+O",
+               "E&xit\tAlt-X",
+               "Check List",
+               {"Result", "Country", "Phone Number", "Country", "Line Type", "International Format",
+                "Location"},
+               "Fixed line",
+               "Need Online Validate",
+               "Duplicate",
+               "Invalid",
+               "Load Address List",
+               "Phone List Info",
+               "1,200 lines · 2 duplicates · 1 bad · 1,196 to validate · showing All (1,199)",
+               "Saved 1,200 lines to %s.",
+               "Checking 0 of 1,199 numbers...",
+               "Save Address List - Complete",
+               "The list could not be loaded:\n",
+               "&Yes",
+               "File '%s' already exists, do you really want to overwrite it?"});
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ void ValidatorListModel::LoadApart(const std::string& path, bool readOnce, std::
   Swap(loaded);
 }
 
-void ValidatorListModel::Swap(ValidatorListModel& other) noexcept { std::swap(*this, other); }
+void ValidatorListModel::Swap(ValidatorListModel& other) noexcept {
+  std::swap(*this, other);
+  std::swap(shownResults, other.shownResults);
+}
 
 bool ValidatorListModel::IsJobList() const {
   return !readOnce && ValidatorListLayout::IsJobPath(filePath);
@@ -89,7 +92,7 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   if (IsJobList()) {
     ShowView(view);
   } else {
-    viewRows = CountMatches(ValidatorViewInfoOf(view).selector);
+    OrderRows(ValidatorViewInfoOf(view).selector, viewOrder, viewRows, unfilteredRows);
     viewHeader = listHeader;
     loadedList = std::move(loaded);
   }
@@ -195,9 +198,15 @@ bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& pro
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
+  ApplySelector(selector, viewOrder);
+}
+
+void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector,
+                                       const ValidatorViewOrder& order) {
   // The old view text goes first: a big list need not hold two at once.
   viewText = std::string();
   PreparedView prepared;
+  prepared.order = order;
   PrepareView(selector, prepared, {});
   TakeView(prepared);
 }
@@ -207,7 +216,7 @@ bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selecto
   try {
     if (IsJobList()) {
       const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
-      prepared.rows = CountMatches(selector);
+      OrderRows(selector, prepared.order, prepared.rows, prepared.unfilteredRows);
       JobView view = BuildJobView(prepared.rows);
       prepared.text = std::move(view.text);
       prepared.matchesFile = view.matchesFile;
@@ -216,7 +225,7 @@ bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selecto
     }
     prepared.matchesFile = FileIsLoadedList(progress);
     const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
-    prepared.rows = CountMatches(selector);
+    OrderRows(selector, prepared.order, prepared.rows, prepared.unfilteredRows);
     prepared.text.clear();
     prepared.header = listHeader;
   } catch (const ValidatorParallel::Stopped&) {
@@ -225,8 +234,29 @@ bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selecto
   return true;
 }
 
+bool ValidatorListModel::PrepareOrder(const ValidatorPhoneNumberSelector& selector,
+                                      const ValidatorViewOrder& order, PreparedView& prepared,
+                                      const Progress& progress) const {
+  // A job list's view text holds the rows in their order: it is built
+  // again, as a view change builds it.
+  prepared.order = order;
+  if (IsJobList()) return PrepareView(selector, prepared, progress);
+  try {
+    const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
+    OrderRows(selector, order, prepared.rows, prepared.unfilteredRows);
+  } catch (const ValidatorParallel::Stopped&) {
+    return false;
+  }
+  prepared.text.clear();
+  prepared.matchesFile = viewMatchesFile;
+  prepared.header = viewHeader;
+  return true;
+}
+
 void ValidatorListModel::TakeView(PreparedView& prepared) noexcept {
   std::swap(viewRows, prepared.rows);
+  std::swap(viewOrder, prepared.order);
+  std::swap(unfilteredRows, prepared.unfilteredRows);
   std::swap(viewText, prepared.text);
   std::swap(viewMatchesFile, prepared.matchesFile);
   std::swap(viewHeader, prepared.header);
@@ -283,8 +313,8 @@ bool ValidatorListModel::WriteViewText(
   if (!viewText.empty()) {
     write(viewText);
   } else if (loadedList != nullptr) {
-    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
-                                         write);
+    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults, write,
+                                         [this](uint32_t record) { return RecordLine(record); });
   }
   return true;
 }
@@ -300,7 +330,8 @@ bool ValidatorListModel::WriteRowsText(
   }
   if (loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
-                                         write);
+                                         write,
+                                         [this](uint32_t record) { return RecordLine(record); });
     return true;
   }
   // A job list keeps no lines of its own: they are read again from the
@@ -385,19 +416,36 @@ std::string ValidatorListModel::ResultText(int32_t status) {
   return std::string(ValidatorPhoneNumber::StatusName(status));
 }
 
-const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) const {
-  if (!offlineTextsCache.has_value() || offlineTextsCache->first != index) {
+const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index,
+                                                                OfflineTextsCache& cache) const {
+  if (!cache.has_value() || cache->first != index) {
     const ValidatorPhoneNumber& record = records[index];
-    offlineTextsCache.emplace(index,
-                              ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
-                                                           offlineResults.Of(records, index)));
+    cache.emplace(index, ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
+                                                      offlineResults.Of(records, index)));
   }
-  return offlineTextsCache->second;
+  return cache->second;
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
+  return CellText(static_cast<size_t>(record - records.data()), column, offlineTextsCache);
+}
+
+std::string ValidatorListModel::RecordValue(size_t record, int32_t column) const {
+  if (record >= records.size()) return {};
+  OfflineTextsCache cache;
+  return CellText(record, column, cache);
+}
+
+std::string_view ValidatorListModel::RecordLine(size_t record) const {
+  if (loadedList == nullptr) return {};
+  return loadedList->list.Line(record + (listHeader ? 1 : 0));
+}
+
+std::string ValidatorListModel::CellText(size_t index, int32_t column,
+                                         OfflineTextsCache& cache) const {
+  const ValidatorPhoneNumber* record = &records[index];
   switch (column) {
     case 0:
       return ResultText(record->status);
@@ -408,12 +456,11 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
     default:
       break;
   }
-  const size_t index = static_cast<size_t>(record - records.data());
   if (column < kColumnCount || column >= GetNumberCols() ||
       !offlineResults.Of(records, index).IsValid()) {
     return {};
   }
-  const ValidatorOfflineTexts& texts = OfflineTextsOf(index);
+  const ValidatorOfflineTexts& texts = OfflineTextsOf(index, cache);
   switch (column) {
     case 3:
       return texts.lineType;

@@ -206,13 +206,19 @@ void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selec
   // The old view text goes first: a big list need not hold two at once.
   viewText = std::string();
   PreparedView prepared;
-  prepared.order = order;
-  PrepareView(selector, prepared, {});
+  PrepareViewIn(selector, order, prepared, {});
   TakeView(prepared);
 }
 
 bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
                                      PreparedView& prepared, const Progress& progress) const {
+  return PrepareViewIn(selector, viewOrder, prepared, progress);
+}
+
+bool ValidatorListModel::PrepareViewIn(const ValidatorPhoneNumberSelector& selector,
+                                       const ValidatorViewOrder& order, PreparedView& prepared,
+                                       const Progress& progress) const {
+  prepared.order = order;
   try {
     if (IsJobList()) {
       const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
@@ -239,8 +245,8 @@ bool ValidatorListModel::PrepareOrder(const ValidatorPhoneNumberSelector& select
                                       const Progress& progress) const {
   // A job list's view text holds the rows in their order: it is built
   // again, as a view change builds it.
+  if (IsJobList()) return PrepareViewIn(selector, order, prepared, progress);
   prepared.order = order;
-  if (IsJobList()) return PrepareView(selector, prepared, progress);
   try {
     const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
     OrderRows(selector, order, prepared.rows, prepared.unfilteredRows);

@@ -249,6 +249,9 @@ class ValidatorListModel {
   // Load and LoadBytes: bytes are the whole list named path, showing view;
   // readOnce for bytes that take the place of the file.
   void LoadList(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
+  // PrepareView of the view in order.
+  bool PrepareViewIn(const ValidatorPhoneNumberSelector& selector, const ValidatorViewOrder& order,
+                     PreparedView& prepared, const Progress& progress) const;
   // LoadList into a model of its own, which this one then swaps lists with.
   void LoadApart(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
   // The list's view text comes from the files beside it.

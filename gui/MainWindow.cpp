@@ -145,6 +145,12 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_UPDATE_UI(kCommandCopy, MainWindow::OnUpdateCopy)
   EVT_MENU(kCommandSelectAll, MainWindow::OnSelectAll)
   EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
+  EVT_MENU(kCommandFind, MainWindow::OnFind)
+  EVT_MENU(kCommandFindNext, MainWindow::OnFindAgain)
+  EVT_MENU(kCommandFindPrevious, MainWindow::OnFindAgain)
+  EVT_MENU(kCommandFilter, MainWindow::OnFilter)
+  EVT_MENU_RANGE(kCommandSortListOrder, kCommandSortDescending, MainWindow::OnSortBy)
+  EVT_MENU_RANGE(kCommandSortByColumn, kCommandSortByLastColumn, MainWindow::OnSortBy)
   EVT_CLOSE(MainWindow::OnClose)
   EVT_ACTIVATE(MainWindow::OnActivate)
   EVT_IDLE(MainWindow::OnIdle)
@@ -193,6 +199,7 @@ MainWindow::MainWindow()
   BuildMenuBar();
   BuildGrid();
   BuildToolBar();
+  UpdateSortMenu();
   CreateStatusBar(1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
   SetStatusText(_("Ready."), 0);
   SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
@@ -247,12 +254,43 @@ void MainWindow::BuildMenuBar() {
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
-  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll});
+  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll, wxID_SEPARATOR, kCommandFind,
+                      kCommandFindNext, kCommandFindPrevious, kCommandFilter});
   addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                       kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
+  sortMenu = new wxMenu;
+  wxMenu* viewMenu = menuBar->GetMenu(menuBar->FindMenu(commands.MenuTitle(kMenuView)));
+  viewMenu->Insert(viewMenu->GetMenuItemCount() - 1, kMenuSortBy, commands.MenuTitle(kMenuSortBy),
+                   sortMenu, _("Sort the rows of the view by a column"));
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
   SetMenuBar(menuBar);
   UpdateRecentMenu();
+}
+
+void MainWindow::UpdateSortMenu() {
+  const CommandRegistry& commands = CommandRegistry::Instance();
+  while (sortMenu->GetMenuItemCount() > 0) sortMenu->Destroy(sortMenu->FindItemByPosition(0));
+  const ValidatorViewOrder& order = GetTable()->GetModel().GetViewOrder();
+  commands.AppendMenuItem(sortMenu, kCommandSortListOrder, kMenuPictureSize);
+  const int columns =
+      std::min(GetTable()->GetNumberCols(), kCommandSortByLastColumn - kCommandSortByColumn + 1);
+  for (int column = 0; column < columns; ++column) {
+    wxString label = GetTable()->GetColLabelValue(column);
+    label.Replace("&", "&&");
+    sortMenu->AppendRadioItem(kCommandSortByColumn + column, label,
+                              wxString::Format(_("Sort the rows by %s"), label));
+  }
+  sortMenu->AppendSeparator();
+  commands.AppendMenuItem(sortMenu, kCommandSortAscending, kMenuPictureSize);
+  commands.AppendMenuItem(sortMenu, kCommandSortDescending, kMenuPictureSize);
+  sortMenu->Check(order.IsSorted() && order.sortColumn < columns
+                      ? kCommandSortByColumn + order.sortColumn
+                      : kCommandSortListOrder,
+                  true);
+  sortMenu->Check(order.descending ? kCommandSortDescending : kCommandSortAscending, true);
+  // A direction is for a sort.
+  sortMenu->Enable(kCommandSortAscending, order.IsSorted());
+  sortMenu->Enable(kCommandSortDescending, order.IsSorted());
 }
 
 void MainWindow::UpdateRecentMenu() {
@@ -319,6 +357,11 @@ void MainWindow::BuildGrid() {
       new ValidatorGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC, "panel");
   sizer->Add(grid, 1, wxEXPAND, 0);
   grid->Setup(new ValidatorGridTable, AppNormalFont());
+  // A second click soon after the first comes as a double click.
+  grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &MainWindow::OnColumnHeaderClick, this);
+  grid->Bind(wxEVT_GRID_LABEL_LEFT_DCLICK, &MainWindow::OnColumnHeaderClick, this);
+  findBar = new FindBar(this, grid->GetGridWindow(), [this](FindBar::Step step) { Find(step); });
+  sizer->Add(findBar, 0, wxEXPAND, 0);
 }
 
 void MainWindow::BuildToolBar() {
@@ -335,6 +378,20 @@ void MainWindow::BuildToolBar() {
   for (int id = kCommandShowAll; id <= kCommandShowNeedValidate; ++id) {
     commands.AddTool(toolbar, id, kToolPictureSize);
   }
+  toolbar->AddSeparator();
+  filterField = new wxTextCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1),
+                               wxTE_PROCESS_ENTER, wxDefaultValidator, "filter");
+  filterField->SetHint(_("Filter rows"));
+  filterField->SetToolTip(wxGetTranslation(commands.Command(kCommandFilter).longHelp) +
+                          " (Ctrl+L, " + _("Escape clears it") + ")");
+  toolbar->AddControl(filterField);
+  filterField->Bind(wxEVT_TEXT,
+                    [this](wxCommandEvent&) { filterTimer.StartOnce(kFilterTypingPause); });
+  filterField->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyFilter(); });
+  filterField->Bind(wxEVT_KEY_DOWN, &MainWindow::OnFilterKey, this);
+  filterTimer.SetOwner(this);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { ApplyFilter(); }, filterTimer.GetId());
   toolbar->Realize();
 }
 
@@ -359,6 +416,7 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
     shownView = view;
     SelectView(id);
     ShowListSummary();
+    UpdateSortMenu();
     ShowChangeNotice();
   });
   job.then = std::move(then);
@@ -374,6 +432,110 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
 void MainWindow::ShowListSummary() {
   const wxString viewName = ViewCommandName(ValidatorViewInfoOf(shownView).commandId);
   SetStatusText(ListSummaryText(GetTable()->GetModel(), viewName));
+}
+
+void MainWindow::ApplyOrder(const ValidatorViewOrder& order) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  if (!model.HasList()) return;
+  // Typing goes on in the field the order came from once it is shown.
+  wxWindow* focused = FindFocus();
+  ListJob job = OrderJob(model, ValidatorViewInfoOf(shownView).selector, order,
+                         [this](ValidatorListModel::PreparedView& prepared) {
+                           GetTable()->TakeView(prepared);
+                           ShowListSummary();
+                           UpdateSortMenu();
+                         });
+  job.then = [focused] {
+    if (focused != nullptr) focused->SetFocus();
+  };
+  job.cancelled = [this] { UpdateSortMenu(); };
+  job.failed = [this](const FWNotification& failure) {
+    UpdateSortMenu();
+    ShowMessage(_("The view could not be shown:") + "\n" + FromUtf8(failure.GetMessage()),
+                wxOK | wxICON_ERROR, this);
+  };
+  listWork->Start(std::move(job));
+}
+
+void MainWindow::ApplyFilter() {
+  filterTimer.Stop();
+  ValidatorViewOrder order = GetTable()->GetModel().GetViewOrder();
+  const std::string filter = ToUtf8(filterField->GetValue());
+  if (filter == order.filter) return;
+  order.filter = filter;
+  ApplyOrder(order);
+}
+
+void MainWindow::Find(FindBar::Step step) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  const std::string text = ToUtf8(findBar->GetText());
+  const int rows = grid->GetNumberRows();
+  if (text.empty() || rows == 0) {
+    findBar->ShowNotFound(!text.empty());
+    return;
+  }
+  const int current = std::max(0, grid->GetGridCursorRow());
+  int from = current;
+  if (step == FindBar::Step::Next) from = (current + 1) % rows;
+  if (step == FindBar::Step::Previous) from = (current + rows - 1) % rows;
+  wxWindow* focused = FindFocus();
+  ListJob job = FindJob(model, text, from, step != FindBar::Step::Previous, [this](int32_t row) {
+    findBar->ShowNotFound(row < 0);
+    if (row >= 0) grid->GoToRow(row);
+  });
+  job.then = [focused] {
+    if (focused != nullptr) focused->SetFocus();
+  };
+  listWork->Start(std::move(job));
+}
+
+void MainWindow::OnFind(wxCommandEvent&) { findBar->Open(); }
+
+void MainWindow::OnFindAgain(wxCommandEvent& event) {
+  if (findBar->GetText().empty()) {
+    findBar->Open();
+    return;
+  }
+  if (!findBar->IsShown()) findBar->Open();
+  Find(event.GetId() == kCommandFindPrevious ? FindBar::Step::Previous : FindBar::Step::Next);
+}
+
+void MainWindow::OnFilter(wxCommandEvent&) {
+  filterField->SetFocus();
+  filterField->SelectAll();
+}
+
+void MainWindow::OnFilterKey(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_ESCAPE) {
+    event.Skip();
+    return;
+  }
+  filterField->ChangeValue(wxString());
+  ApplyFilter();
+}
+
+void MainWindow::OnSortBy(wxCommandEvent& event) {
+  ValidatorViewOrder order = GetTable()->GetModel().GetViewOrder();
+  const int id = event.GetId();
+  if (id == kCommandSortListOrder) {
+    order.sortColumn = ValidatorViewOrder::kListOrder;
+    order.descending = false;
+  } else if (id == kCommandSortAscending || id == kCommandSortDescending) {
+    order.descending = id == kCommandSortDescending;
+  } else {
+    order.sortColumn = id - kCommandSortByColumn;
+  }
+  if (order == GetTable()->GetModel().GetViewOrder()) return;
+  ApplyOrder(order);
+}
+
+void MainWindow::OnColumnHeaderClick(wxGridEvent& event) {
+  // Only the columns' headers sort; a click on a row's label selects it.
+  if (event.GetRow() >= 0 || event.GetCol() < 0) {
+    event.Skip();
+    return;
+  }
+  ApplyOrder(GetTable()->GetModel().GetViewOrder().NextSortBy(event.GetCol()));
 }
 
 void MainWindow::TellDamagedPreferences() {
@@ -453,6 +615,10 @@ void MainWindow::LoadList(const std::string& path, std::function<void()> then, V
       path,
       [this, path, view](ValidatorListModel& loaded) {
         GetTable()->TakeList(loaded);
+        // A list comes in its own order, unfiltered.
+        filterTimer.Stop();
+        filterField->ChangeValue(wxString());
+        UpdateSortMenu();
         RememberList(path);
         shownView = view;
         SelectView(ValidatorViewInfoOf(view).commandId);

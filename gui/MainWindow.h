@@ -5,11 +5,15 @@
 // check its numbers offline, switch the four views, save the current view as
 // a new list, open the service's upload page, check for updates and show the
 // about dialog. A notice above the grid tells when the list's file has
-// changed on disk since the list was checked.
+// changed on disk since the list was checked. The rows of a view can be
+// sorted by a click on a column's header or from View > Sort By, filtered
+// with the toolbar's filter field, and searched with the find bar below
+// the grid.
 //
 // GUI thread only.
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "FWType.h"
+#include "FindBar.h"
 #include "ListWork.h"
 #include "ValidatorOfflineCheck.h"
 
@@ -26,6 +31,8 @@ class ValidatorGridTable;
 class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
+class wxTextCtrl;
+class wxGridEvent;
 
 class MainWindow : public wxFrame {
  public:
@@ -48,6 +55,12 @@ class MainWindow : public wxFrame {
   // The text of the notice that the list changed on disk; empty while it is
   // not shown.
   wxString GetChangeNotice() const;
+  FindBar* GetFindBar() const { return findBar; }
+  // The toolbar's filter field.
+  wxTextCtrl* GetFilterField() const { return filterField; }
+  // How long typing in the filter field pauses before the rows are
+  // filtered.
+  static constexpr int kFilterTypingPause = 300;  // milliseconds
 
  private:
   void BuildMenuBar();
@@ -95,6 +108,17 @@ class MainWindow : public wxFrame {
   void WriteView(const std::string& path, bool overList);
   // The list at a glance in the status bar.
   void ShowListSummary();
+  // Shows the view that is shown now in order, as list work.
+  void ApplyOrder(const ValidatorViewOrder& order);
+  // Filters the view by the filter field's text, unless it does already.
+  void ApplyFilter();
+  // View > Sort By: an item per column of the list, the one sorted by and
+  // the direction checked.
+  void UpdateSortMenu();
+  // Looks for the find bar's text in the view, as list work, from the
+  // cursor's row as step says; selects the row found or tells the bar
+  // that there is none.
+  void Find(FindBar::Step step);
   // Asks whether the list shown, at path, is to be replaced by the view.
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
@@ -129,6 +153,14 @@ class MainWindow : public wxFrame {
   // Copy is enabled while rows are selected.
   void OnUpdateCopy(wxUpdateUIEvent& event);
   void OnSelectAll(wxCommandEvent& event);
+  void OnFind(wxCommandEvent& event);
+  // Find Next and Find Previous; with no text to find, they open the bar.
+  void OnFindAgain(wxCommandEvent& event);
+  void OnFilter(wxCommandEvent& event);
+  void OnFilterKey(wxKeyEvent& event);
+  void OnSortBy(wxCommandEvent& event);
+  // A click on a column's header: the next sort of the column.
+  void OnColumnHeaderClick(wxGridEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   // Gives the window the place and size it was given before it was shown
@@ -136,10 +168,14 @@ class MainWindow : public wxFrame {
   // and framed it.
   void OnActivate(wxActivateEvent& event);
 
-  ValidatorGrid* grid = nullptr;     // a child window
-  wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
-  wxMenuItem* recentItem = nullptr;  // its item in the File menu
-  bool idleRunning = false;          // the idle handler runs (nested event loops)
+  ValidatorGrid* grid = nullptr;      // a child window
+  FindBar* findBar = nullptr;         // below the grid, a child window
+  wxTextCtrl* filterField = nullptr;  // on the toolbar
+  wxTimer filterTimer;                // filters once typing pauses
+  wxMenu* sortMenu = nullptr;         // View > Sort By, owned by the menu bar
+  wxMenu* recentMenu = nullptr;       // File > Recent Lists, owned by the menu bar
+  wxMenuItem* recentItem = nullptr;   // its item in the File menu
+  bool idleRunning = false;           // the idle handler runs (nested event loops)
   // The notice that the list changed on disk, above the grid (a child
   // window), and what it says while shown.
   wxInfoBar* changeNotice = nullptr;

@@ -40,6 +40,12 @@ class ValidatorGrid : public wxGrid {
   // the list file has changed since; nothing when no row is selected or a
   // job list's files no longer match its records.
   void CopySelectedRows();
+  // Makes row the cursor's row, shown in the window, and selects it alone.
+  void GoToRow(int row) { MoveToRow(row, false); }
+
+  // The column's label, with the arrow of the sort when the rows are
+  // sorted by the column: up ascending, down descending.
+  void DrawColLabel(wxDC& dc, int column) override;
 
   void OnKeyDown(wxKeyEvent& event);
   void OnSize(wxSizeEvent& event);

@@ -1129,8 +1129,13 @@ TEST_F(ValidatorListModelTest, TheSortAndTheFilterStayWhenTheViewChanges) {
                                  Order(2, true, "+"), prepared, {}));
   model.TakeView(prepared);
   EXPECT_EQ((std::vector<uint32_t>{0, 3, 2}), model.GetViewRows());
-  model.ShowView(ValidatorView::NeedValidate);
+  ASSERT_TRUE(
+      model.PrepareView(ValidatorViewInfoOf(ValidatorView::NeedValidate).selector, prepared, {}));
+  model.TakeView(prepared);
   EXPECT_EQ((std::vector<uint32_t>{0, 2}), model.GetViewRows());
+  model.ShowView(ValidatorView::All);
+  EXPECT_EQ((std::vector<uint32_t>{0, 3, 2}), model.GetViewRows());
+  model.ShowView(ValidatorView::NeedValidate);
   EXPECT_EQ(4u, model.GetUnfilteredRowCount());
   EXPECT_EQ(Order(2, true, "+"), model.GetViewOrder());
   // A list loaded anew shows its rows in the list's order.

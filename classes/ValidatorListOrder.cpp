@@ -90,7 +90,7 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
   if (column < 0 || column >= GetNumberCols()) return;
   // The keys are made on all cores; Result and Country keys from the
   // record, the Result's of each status once.
-  std::vector<ValidatorSortRow> keyed(rows.size());
+  ValidatorSortBuffer keyed(rows.size());
   const size_t parts = PartCount(rows.size());
   const size_t workers = ValidatorParallel::Workers(parts, 0);
   std::vector<std::vector<std::pair<int32_t, uint64_t>>> resultKeys(workers);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "FWPlatform.h"
 #include "FWStringUtils.h"
 #include "ValidatorParallel.h"
 
@@ -51,6 +53,23 @@ ValidatorViewOrder ValidatorViewOrder::NextSortBy(int32_t column) const {
     next.descending = false;
   }
   return next;
+}
+
+ValidatorSortBuffer::ValidatorSortBuffer(size_t count) : count(count) {
+  if (count == 0) return;
+  const size_t bytes = count * sizeof(ValidatorSortRow);
+  rows = static_cast<ValidatorSortRow*>(FWPlatform::MapMemory(bytes));
+  if (rows == nullptr) throw std::bad_alloc();
+  ValidatorParallel::PrepareMemory(rows, bytes, 0);
+}
+
+ValidatorSortBuffer::~ValidatorSortBuffer() {
+  FWPlatform::UnmapMemory(rows, count * sizeof(ValidatorSortRow));
+}
+
+void ValidatorSortBuffer::swap(ValidatorSortBuffer& other) noexcept {
+  std::swap(rows, other.rows);
+  std::swap(count, other.count);
 }
 
 ValidatorTextMatch::ValidatorTextMatch(std::string_view text) {
@@ -124,7 +143,7 @@ std::string Digits(std::string_view number) {
 
 }  // namespace ValidatorSortKeys
 
-void ValidatorSortRows(std::vector<ValidatorSortRow>& rows, bool descending,
+void ValidatorSortRows(ValidatorSortBuffer& rows, bool descending,
                        const std::function<std::string(uint32_t record)>& wholeText) {
   const auto before = [&](const ValidatorSortRow& a, const ValidatorSortRow& b) {
     if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
@@ -145,17 +164,16 @@ void ValidatorSortRows(std::vector<ValidatorSortRow>& rows, bool descending,
   while (parts < 2 * workers) parts *= 2;
   const auto bound = [&](size_t part) { return count * part / parts; };
   ValidatorParallel::For(parts, workers, [&](size_t part, size_t) {
-    std::sort(rows.begin() + static_cast<std::ptrdiff_t>(bound(part)),
-              rows.begin() + static_cast<std::ptrdiff_t>(bound(part + 1)), before);
+    std::sort(rows.begin() + bound(part), rows.begin() + bound(part + 1), before);
   });
-  std::vector<ValidatorSortRow> merged(count);
-  std::vector<ValidatorSortRow>* from = &rows;
-  std::vector<ValidatorSortRow>* to = &merged;
+  ValidatorSortBuffer merged(count);
+  ValidatorSortBuffer* from = &rows;
+  ValidatorSortBuffer* to = &merged;
   for (size_t width = 1; width < parts; width *= 2) {
     const size_t pairs = parts / (2 * width);
     ValidatorParallel::For(pairs, ValidatorParallel::Workers(pairs, 0), [&](size_t pair, size_t) {
-      const auto at = [&](std::vector<ValidatorSortRow>& vector, size_t part) {
-        return vector.begin() + static_cast<std::ptrdiff_t>(bound(part));
+      const auto at = [&](ValidatorSortBuffer& buffer, size_t part) {
+        return buffer.begin() + bound(part);
       };
       const size_t first = pair * 2 * width;
       std::merge(at(*from, first), at(*from, first + width), at(*from, first + width),

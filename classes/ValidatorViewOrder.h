@@ -62,6 +62,27 @@ struct ValidatorSortRow {
   uint32_t record;
 };
 
+// The rows of a sort, in memory of their own that goes back to the system
+// as soon as the sort is done (the heap would keep it), made present in
+// parallel. Raises std::bad_alloc when the system has none.
+class ValidatorSortBuffer {
+ public:
+  explicit ValidatorSortBuffer(size_t count);
+  ~ValidatorSortBuffer();
+  ValidatorSortBuffer(const ValidatorSortBuffer&) = delete;
+  ValidatorSortBuffer& operator=(const ValidatorSortBuffer&) = delete;
+
+  size_t size() const { return count; }
+  ValidatorSortRow* begin() const { return rows; }
+  ValidatorSortRow* end() const { return rows + count; }
+  ValidatorSortRow& operator[](size_t i) const { return rows[i]; }
+  void swap(ValidatorSortBuffer& other) noexcept;
+
+ private:
+  ValidatorSortRow* rows = nullptr;
+  size_t count = 0;
+};
+
 namespace ValidatorSortKeys {
 
 // The key of a cell's text: its first seven bytes, ASCII letters
@@ -84,5 +105,5 @@ std::string Digits(std::string_view number);
 // ascending record order; wholeText gives the text of a record that rows of
 // partial keys are compared by (with CompareTexts). Runs on all cores for
 // big views; no more memory than the rows once more meanwhile.
-void ValidatorSortRows(std::vector<ValidatorSortRow>& rows, bool descending,
+void ValidatorSortRows(ValidatorSortBuffer& rows, bool descending,
                        const std::function<std::string(uint32_t record)>& wholeText);

@@ -15,7 +15,7 @@ CommandRegistry BuildRegistry() {
   registry.AddMenu(kMenuEdit, "EditMenu", wxTRANSLATE("&Edit"));
   registry.AddMenu(kMenuView, "ViewMenu", wxTRANSLATE("&View"));
   registry.AddMenu(kMenuHelp, "HelpMenu", wxTRANSLATE("&Help"));
-  registry.AddMenu(kMenuSortBy, "SortByMenu", wxTRANSLATE("Sort &By"));
+  registry.AddMenu(kMenuSortBy, "SortByMenu", wxTRANSLATE("S&ort By"));
   registry.AddCommand(kCommandExit, {"Exit", wxTRANSLATE("E&xit"), wxTRANSLATE("Exit"),
                                      wxTRANSLATE("Exit"), "Alt-X", wxITEM_NORMAL});
   registry.AddCommand(kCommandAbout,

@@ -15,10 +15,8 @@ namespace {
 std::vector<uint32_t> SortedPositions(const std::vector<std::string>& texts, bool descending,
                                       uint64_t (*key)(std::string_view),
                                       std::string (*whole)(std::string_view)) {
-  std::vector<ValidatorSortRow> rows;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    rows.push_back({key(texts[i]), static_cast<uint32_t>(i)});
-  }
+  ValidatorSortBuffer rows(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) rows[i] = {key(texts[i]), static_cast<uint32_t>(i)};
   ValidatorSortRows(rows, descending, [&](uint32_t record) { return whole(texts[record]); });
   std::vector<uint32_t> positions;
   for (const ValidatorSortRow& row : rows) positions.push_back(row.record);

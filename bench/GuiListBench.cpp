@@ -8,7 +8,13 @@
 //     is back with the list it showed before, until the work has stopped,
 //     and until its thread has freed what it built;
 //   - with --views, each view change from the View menu and scrolling to the
-//     last row.
+//     last row;
+//   - with --order, sorting the view by phone number and by country from
+//     View > Sort By, Find Next from the first row to the last row, whose
+//     number is looked for, and the filter field keeping the rows of one
+//     country code (about 1%), each with the longest gap between timer
+//     events meanwhile and the memory it added per row of the view: what
+//     stays while the view is shown, and the most it took on the way.
 // Times are the best of N rounds (3 by default); the gap and Cancel are the
 // worst of them. Prints seconds.
 #include <stdlib.h>
@@ -17,6 +23,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,6 +40,7 @@
 #include "CommandRegistry.h"
 #include "FWFile.h"
 #include "FWVersion.h"
+#include "FindBar.h"
 #include "MainWindow.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
@@ -141,7 +150,110 @@ struct Options {
   std::string list;
   int rounds = 3;
   bool views = false;
+  bool order = false;
 };
+
+// A figure of /proc/self/status in bytes, such as "VmRSS".
+uint64_t StatusBytes(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// The memory an action adds: what stays once it is done, and the most it
+// took on the way, in bytes.
+struct AddedMemory {
+  double kept = 0;
+  double most = 0;
+};
+
+AddedMemory MemoryOf(const std::function<void()>& action) {
+  const uint64_t before = StatusBytes("VmRSS");
+  // Resets the peak (VmHWM) to what the process holds now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  action();
+  AddedMemory added;
+  added.kept = static_cast<double>(StatusBytes("VmRSS")) - static_cast<double>(before);
+  added.most = static_cast<double>(StatusBytes("VmHWM")) - static_cast<double>(before);
+  return added;
+}
+
+// Times the sort, Find and the filter in window, which shows the list.
+void BenchOrder(MainWindow* window, LoopWatch& watch) {
+  ListWork& work = window->GetListWork();
+  ValidatorGrid* grid = window->GetGrid();
+  ValidatorGridTable* table = window->GetTable();
+  const double rows = grid->GetNumberRows();
+  const auto until = [&](const std::function<void()>& action) {
+    return watch.Run(action, [&] { return !work.IsBusy(); });
+  };
+  // The best of three runs of action, after prepare each, with the longest
+  // gap and the memory of the last run.
+  struct Timed {
+    double seconds = 0;
+    double gap = 0;
+    AddedMemory memory;
+  };
+  const auto timed = [&](const std::function<void()>& prepare,
+                         const std::function<void()>& action) {
+    Timed result;
+    for (int round = 0; round < 3; ++round) {
+      until(prepare);
+      Paint(grid);
+      double took = 0;
+      result.memory = MemoryOf([&] {
+        took = Seconds([&] {
+          result.gap = std::max(result.gap, until(action));
+          Paint(grid);
+        });
+      });
+      result.seconds = round == 0 ? took : std::min(result.seconds, took);
+    }
+    return result;
+  };
+  const struct {
+    int column;
+    const char* name;
+  } sorts[] = {{2, "phone number"}, {1, "country"}};
+  for (const auto& sort : sorts) {
+    const Timed sorted = timed([&] { SendCommand(window, kCommandSortListOrder); },
+                               [&] { SendCommand(window, kCommandSortByColumn + sort.column); });
+    std::printf(
+        "sort by %s: %6.3f s (first row %s), longest gap %6.3f s, memory added %.1f bytes per "
+        "row, %.1f at most\n",
+        sort.name, sorted.seconds, ToUtf8(table->GetValue(0, sort.column)).c_str(), sorted.gap,
+        sorted.memory.kept / rows, sorted.memory.most / rows);
+  }
+  until([&] { SendCommand(window, kCommandSortListOrder); });
+
+  // Find Next from the first row: the last row's number.
+  const int last = grid->GetNumberRows() - 1;
+  FindBar* bar = window->GetFindBar();
+  bar->GetTextField()->ChangeValue(table->GetValue(last, 2));
+  const Timed find =
+      timed([&] { grid->GoToRow(0); }, [&] { SendCommand(window, kCommandFindNext); });
+  const wxArrayInt selected = grid->GetSelectedRows();
+  std::printf("find the last row: %6.3f s (row %d of %d found), longest gap %6.3f s\n",
+              find.seconds, selected.empty() ? -1 : selected[0] + 1, last + 1, find.gap);
+
+  // The filter keeping the numbers of one country code.
+  wxTextCtrl* filter = window->GetFilterField();
+  const auto filterBy = [&](const wxString& text) {
+    filter->ChangeValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, filter->GetId());
+    enter.SetEventObject(filter);
+    filter->GetEventHandler()->ProcessEvent(enter);
+  };
+  const Timed filtered = timed([&] { filterBy(wxString()); }, [&] { filterBy("+17 "); });
+  std::printf(
+      "filter to 1%%: %6.3f s (%d of %.0f rows kept), longest gap %6.3f s, memory added "
+      "%.1f bytes per row, %.1f at most\n",
+      filtered.seconds, grid->GetNumberRows(), rows, filtered.gap, filtered.memory.kept / rows,
+      filtered.memory.most / rows);
+}
 
 int Bench(const Options& options) {
   FWNotification error;
@@ -248,6 +360,12 @@ int Bench(const Options& options) {
                 ToUtf8(table->GetRowLabelValue(last)).c_str(),
                 ToUtf8(table->GetValue(last, 2)).c_str());
   }
+  if (options.order) {
+    window = FreshWindow(window);
+    ListWork& work = window->GetListWork();
+    watch.Run([&] { window->OpenList(options.list); }, [&] { return !work.IsBusy(); });
+    BenchOrder(window, watch);
+  }
   window->Destroy();
   wxTheApp->ProcessIdle();
   closeDialogs.Unregister();
@@ -258,6 +376,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--views") == 0) {
       options.views = true;
+    } else if (std::strcmp(argv[i], "--order") == 0) {
+      options.order = true;
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       options.rounds = std::atoi(argv[++i]);
     } else if (argv[i][0] != '-' && options.list.empty()) {
@@ -274,7 +394,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fputs("usage: tarnwick-gui-bench LIST [--rounds N] [--views]\n", stderr);
+    std::fputs("usage: tarnwick-gui-bench LIST [--rounds N] [--views] [--order]\n", stderr);
     return 2;
   }
   std::string home = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();

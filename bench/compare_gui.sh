@@ -7,8 +7,15 @@
 #   - Cancel during a load takes at most 0.5 s: the window is back with the
 #     list it showed before, and the work has stopped (its thread then frees
 #     what the work built, which is shown too).
-# On the 1,000,000-line list, then each view change against the load; with
-# BENCH_BIG=1 also on the 126,000,001-line list that compare_cli.sh made.
+# On the 1,000,000-line list, then each view change against the load, then
+# sorting, Find and the filter against stats:
+#   - sorting by phone number and by country takes at most 1.0 x stats;
+#   - a Find whose only match is the last row, and a filter that keeps 1%
+#     of the rows, take at most 0.5 x stats;
+#   - meanwhile the longest gap between timer events is at most 100 ms;
+#   - the memory the sort and the filter add is shown per row of the view.
+# With BENCH_BIG=1 all of it also on the 126,000,001-line list that
+# compare_cli.sh made.
 #
 # Three rounds per list, each timing stats and right after it one load and
 # one Cancel in the window, so that both figures of a ratio see the machine
@@ -89,6 +96,29 @@ awk -F': ' -v load="$load" '/^view / {
   printf "%-20s %.2f x the load\n", $1, t[1] / load
 }' <<<"$report"
 
+# order LIST STATS_RUNS: sorting, Find and the filter in the window against
+# stats of the same list, timed as the best of STATS_RUNS runs.
+order() {
+  local list=$1 runs=$2 run took cli="" report
+  for run in $(seq "$runs"); do
+    took=$(seconds "$build/tarnwick-cli" stats "$list")
+    if [ -z "$cli" ] || calc "exit !($took < $cli)"; then cli=$took; fi
+  done
+  report=$("${gui_bench[@]}" "$list" --order --rounds 1)
+  echo "$report" | grep -E '^(sort|find|filter)'
+  calc "printf \"tarnwick-cli stats %.3f s\n\", $cli"
+  awk -F': ' -v cli="$cli" '/^(sort|find|filter)/ {
+    split($2, t, " ")
+    bound = ($1 ~ /^sort/) ? 1.0 : 0.5
+    ratio = t[1] / cli
+    gap = $0; sub(/.*longest gap /, "", gap); split(gap, g, " ")
+    printf "%-24s %.2f x stats (at most %.1f: %s), longest gap %.0f ms (at most 100: %s)\n",
+      $1, ratio, bound, ratio <= bound ? "ok" : "OVER", g[1] * 1000, g[1] <= 0.1 ? "ok" : "OVER"
+  }' <<<"$report"
+}
+order "$list" 3
+
 if [ "${BENCH_BIG:-0}" = 1 ]; then
   compare "$work/list-126000000.csv" "126,000,001 lines" 1
+  order "$work/list-126000000.csv" 1
 fi

@@ -176,9 +176,14 @@ class ValidatorListLayout {
   // false stops the writing. Unlike ViewTextFrom it leaves the counts of
   // this layout as they are: it only reads the layout and the list, so
   // that views of one list can be written on several threads at once.
+  // Rows may come in any order (a sorted view): rows in ascending order are
+  // read by walking the lines, others each by itself, with lineOf (the line
+  // of a record, on any thread) when given.
+  using LineOf = std::function<std::string_view(uint32_t record)>;
   void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
-                         const std::function<bool(std::string_view piece)>& write) const;
+                         const std::function<bool(std::string_view piece)>& write,
+                         const LineOf& lineOf = {}) const;
 
   // The whole file, or the empty text when it cannot be read. The file is
   // read into buffer, whose memory is used again when it has room.

@@ -82,7 +82,10 @@ void ValidatorListModel::LoadApart(const std::string& path, bool readOnce, std::
   Swap(loaded);
 }
 
-void ValidatorListModel::Swap(ValidatorListModel& other) noexcept { std::swap(*this, other); }
+void ValidatorListModel::Swap(ValidatorListModel& other) noexcept {
+  std::swap(*this, other);
+  std::swap(shownResults, other.shownResults);
+}
 
 bool ValidatorListModel::IsJobList() const {
   return !readOnce && ValidatorListLayout::IsJobPath(filePath);
@@ -111,7 +114,7 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   if (IsJobList()) {
     ShowView(view);
   } else {
-    viewRows = CountMatches(ValidatorViewInfoOf(view).selector);
+    OrderRows(ValidatorViewInfoOf(view).selector, viewOrder, viewRows, unfilteredRows);
     viewHeader = listHeader;
   }
 }
@@ -204,7 +207,7 @@ void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked)
   sameNumberCount += madeDuplicates;
   counts.duplicates += madeDuplicates;
   counts.needValidation -= madeDuplicates;
-  offlineTextsCache.reset();
+  cellCache.offlineTexts.reset();
   BuildStatistics();
 }
 
@@ -216,19 +219,31 @@ bool ValidatorListModel::CheckOffline(const ValidatorOfflineCheck::Progress& pro
 }
 
 void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector) {
+  ApplySelector(selector, viewOrder);
+}
+
+void ValidatorListModel::ApplySelector(const ValidatorPhoneNumberSelector& selector,
+                                       const ValidatorViewOrder& order) {
   // The old view text goes first: a big list need not hold two at once.
   viewText = std::string();
   PreparedView prepared;
-  PrepareView(selector, prepared, {});
+  PrepareViewIn(selector, order, prepared, {});
   TakeView(prepared);
 }
 
 bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selector,
                                      PreparedView& prepared, const Progress& progress) const {
+  return PrepareViewIn(selector, viewOrder, prepared, progress);
+}
+
+bool ValidatorListModel::PrepareViewIn(const ValidatorPhoneNumberSelector& selector,
+                                       const ValidatorViewOrder& order, PreparedView& prepared,
+                                       const Progress& progress) const {
+  prepared.order = order;
   try {
     if (IsJobList()) {
       const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
-      prepared.rows = CountMatches(selector);
+      OrderRows(selector, prepared.order, prepared.rows, prepared.unfilteredRows);
       JobView view = BuildJobView(prepared.rows);
       prepared.text = std::move(view.text);
       prepared.matchesFile = view.matchesFile;
@@ -237,7 +252,7 @@ bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selecto
     }
     prepared.matchesFile = FileIsLoadedList(progress);
     const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
-    prepared.rows = CountMatches(selector);
+    OrderRows(selector, prepared.order, prepared.rows, prepared.unfilteredRows);
     prepared.text.clear();
     prepared.header = listHeader;
   } catch (const ValidatorParallel::Stopped&) {
@@ -246,8 +261,29 @@ bool ValidatorListModel::PrepareView(const ValidatorPhoneNumberSelector& selecto
   return true;
 }
 
+bool ValidatorListModel::PrepareOrder(const ValidatorPhoneNumberSelector& selector,
+                                      const ValidatorViewOrder& order, PreparedView& prepared,
+                                      const Progress& progress) const {
+  // A job list's view text holds the rows in their order: it is built
+  // again, as a view change builds it.
+  if (IsJobList()) return PrepareViewIn(selector, order, prepared, progress);
+  prepared.order = order;
+  try {
+    const ValidatorParallel::StopWhen stop(StopTest(progress, 0));
+    OrderRows(selector, order, prepared.rows, prepared.unfilteredRows);
+  } catch (const ValidatorParallel::Stopped&) {
+    return false;
+  }
+  prepared.text.clear();
+  prepared.matchesFile = viewMatchesFile;
+  prepared.header = viewHeader;
+  return true;
+}
+
 void ValidatorListModel::TakeView(PreparedView& prepared) noexcept {
   std::swap(viewRows, prepared.rows);
+  std::swap(viewOrder, prepared.order);
+  std::swap(unfilteredRows, prepared.unfilteredRows);
   std::swap(viewText, prepared.text);
   std::swap(viewMatchesFile, prepared.matchesFile);
   std::swap(viewHeader, prepared.header);
@@ -304,8 +340,8 @@ bool ValidatorListModel::WriteViewText(
   if (!viewText.empty()) {
     write(viewText);
   } else if (!IsJobList() && loadedList != nullptr) {
-    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
-                                         write);
+    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults, write,
+                                         [this](uint32_t record) { return RecordLine(record); });
   }
   return true;
 }
@@ -321,7 +357,8 @@ bool ValidatorListModel::WriteRowsText(
   }
   if (!IsJobList() && loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
-                                         write);
+                                         write,
+                                         [this](uint32_t record) { return RecordLine(record); });
     return true;
   }
   // A job list's lines are read again from the files beside it.
@@ -405,14 +442,14 @@ std::string ValidatorListModel::ResultText(int32_t status) {
   return std::string(ValidatorPhoneNumber::StatusName(status));
 }
 
-const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index) const {
-  if (!offlineTextsCache.has_value() || offlineTextsCache->first != index) {
+const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index,
+                                                                OfflineTextsCache& cache) const {
+  if (!cache.has_value() || cache->first != index) {
     const ValidatorPhoneNumber& record = records[index];
-    offlineTextsCache.emplace(index,
-                              ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
-                                                           offlineResults.Of(records, index)));
+    cache.emplace(index, ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
+                                                      offlineResults.Of(records, index)));
   }
-  return offlineTextsCache->second;
+  return cache->second;
 }
 
 ValidatorListModel::ColumnKind ValidatorListModel::KindOfColumn(int32_t column) const {
@@ -435,8 +472,9 @@ std::string_view ValidatorListModel::RecordLine(size_t record) const {
   return line < loadedList->list.LineCount() ? loadedList->list.Line(line) : std::string_view();
 }
 
-const std::string& ValidatorListModel::FieldOf(size_t record, size_t position) const {
-  if (!fieldsCache.has_value() || fieldsCache->first != record) {
+const std::string& ValidatorListModel::FieldOf(size_t record, size_t position,
+                                               FieldsCache& cache) const {
+  if (!cache.has_value() || cache->first != record) {
     std::vector<std::string_view> fields;
     ValidatorText::SplitFields(RecordLine(record), loadedList->layout.separator, fields);
     std::vector<std::string> unquoted(fields.size());
@@ -444,17 +482,27 @@ const std::string& ValidatorListModel::FieldOf(size_t record, size_t position) c
       std::string buffer;
       unquoted[i] = std::string(ValidatorText::UnquoteField(fields[i], buffer));
     }
-    fieldsCache.emplace(record, std::move(unquoted));
+    cache.emplace(record, std::move(unquoted));
   }
   static const std::string kNoField;
-  const std::vector<std::string>& fields = fieldsCache->second;
+  const std::vector<std::string>& fields = cache->second;
   return position < fields.size() ? fields[position] : kNoField;
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
   const ValidatorPhoneNumber* record = RecordAt(row);
   if (record == nullptr) return {};
-  const size_t index = static_cast<size_t>(record - records.data());
+  return CellText(static_cast<size_t>(record - records.data()), column, cellCache);
+}
+
+std::string ValidatorListModel::RecordValue(size_t record, int32_t column) const {
+  if (record >= records.size()) return {};
+  CellCache cache;
+  return CellText(record, column, cache);
+}
+
+std::string ValidatorListModel::CellText(size_t index, int32_t column, CellCache& cache) const {
+  const ValidatorPhoneNumber* record = &records[index];
   const ColumnKind kind = KindOfColumn(column);
   switch (kind) {
     case ColumnKind::Result:
@@ -464,7 +512,7 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
     case ColumnKind::PhoneNumber:
       return std::string(record->Number());
     case ColumnKind::ListField:
-      return FieldOf(index, ListFieldOf(column)->position);
+      return FieldOf(index, ListFieldOf(column)->position, cache.fields);
     case ColumnKind::None:
       return {};
     case ColumnKind::LineType:
@@ -473,7 +521,7 @@ std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
       break;
   }
   if (!offlineResults.Of(records, index).IsValid()) return {};
-  const ValidatorOfflineTexts& texts = OfflineTextsOf(index);
+  const ValidatorOfflineTexts& texts = OfflineTextsOf(index, cache.offlineTexts);
   switch (kind) {
     case ColumnKind::LineType:
       return texts.lineType;

@@ -18,11 +18,18 @@
 // longer does is not written (WriteViewText): its lines would not be the
 // file's.
 //
+// A view shows the records its selector picks in an order (see
+// ValidatorViewOrder): only the rows with a cell that contains the filter
+// text, sorted by a column or in the list's order. The rows are kept as
+// record indexes, which the filter leaves out and the sort puts in order;
+// the order stays when the view changes. Saving and copying write the rows
+// as shown.
+//
 // Long work can run on another thread while the owner goes on reading the
 // model (answering the grid): a list is loaded into a model of its own there
-// and taken over with Swap, and a view is prepared there with PrepareView,
-// which changes nothing, and made current with TakeView. Both hand back what
-// they replaced, to be released wherever suits.
+// and taken over with Swap, and a view is prepared there with PrepareView
+// or PrepareOrder, which change nothing, and made current with TakeView.
+// Both hand back what they replaced, to be released wherever suits.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +45,7 @@
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorSelectors.h"
+#include "ValidatorViewOrder.h"
 #include "ValidatorViews.h"
 
 class ValidatorListModel {
@@ -112,7 +120,8 @@ class ValidatorListModel {
   void LoadBytes(const std::string& name, std::string bytes);
   // Whether a list is loaded.
   bool HasList() const { return !filePath.empty(); }
-  // Exchanges the lists of the two models, with their views.
+  // Exchanges the lists of the two models, with their views and orders;
+  // each keeps its shown Results (SetShownResults).
   void Swap(ValidatorListModel& other) noexcept;
 
   // Makes the records the selector picks the current view, and reads the
@@ -121,6 +130,8 @@ class ValidatorListModel {
   void ApplySelector(const ValidatorPhoneNumberSelector& selector);
   // ApplySelector with the view's selector.
   void ShowView(ValidatorView view);
+  // ApplySelector in order (see GetViewOrder).
+  void ApplySelector(const ValidatorPhoneNumberSelector& selector, const ValidatorViewOrder& order);
   // ApplySelector in two steps. PrepareView picks the records and reads the
   // list file as it is on disk now into prepared, reporting to progress; it
   // changes nothing, so it may run on another thread while the model is only
@@ -129,6 +140,25 @@ class ValidatorListModel {
   bool PrepareView(const ValidatorPhoneNumberSelector& selector, PreparedView& prepared,
                    const Progress& progress) const;
   void TakeView(PreparedView& prepared) noexcept;
+  // PrepareView for a new order of the view the selector picks, without
+  // reading the list file (the order changes no line): the records it
+  // picks, filtered and sorted by order.
+  bool PrepareOrder(const ValidatorPhoneNumberSelector& selector, const ValidatorViewOrder& order,
+                    PreparedView& prepared, const Progress& progress) const;
+  // The order of the current view, which views prepared later keep.
+  const ValidatorViewOrder& GetViewOrder() const { return viewOrder; }
+  // The rows the current view's selector picked, before the filter.
+  size_t GetUnfilteredRowCount() const { return unfilteredRows; }
+  // Find: the first row of the current view with a cell that contains text
+  // (as the filter matches), looking from row `from` on, or back from it
+  // when not forward, and on from the other end of the view; row is -1 when
+  // no row has it. False when progress cancelled the search.
+  bool FindRow(std::string_view text, int32_t from, bool forward, int32_t& row,
+               const Progress& progress = {}) const;
+  // The texts the Result column shows for the model's Results (such as
+  // their translations): the filter, Find and the sort see a Result so. A
+  // Result without one is seen as it is.
+  void SetShownResults(std::vector<std::pair<std::string, std::string>> shown);
   // The same look at the file for the current view, before it is saved:
   // ReadFileMatches reads the list file as it is on disk now and sets
   // matches to whether the current view still matches it, changing nothing
@@ -219,6 +249,9 @@ class ValidatorListModel {
   // The list field a column shows; null for any other column.
   const ListField* ListFieldOf(int32_t column) const;
   std::string GetValue(int32_t row, int32_t column) const;
+  // GetValue of a record (an index into the records), in any view; for any
+  // thread while the model is only read.
+  std::string RecordValue(size_t record, int32_t column) const;
   bool IsEmptyCell(int32_t row, int32_t column) const { return GetValue(row, column).empty(); }
   // The 1-based position of the row's record in the whole list.
   std::string GetRowLabelValue(int32_t row) const;
@@ -243,6 +276,19 @@ class ValidatorListModel {
   static std::string ResultText(int32_t status);
 
  private:
+  // The offline check's texts of the record last asked for, as one thread
+  // asks for the cells of a record one after the other.
+  using OfflineTextsCache = std::optional<std::pair<size_t, ValidatorOfflineTexts>>;
+  // The unquoted fields of the record last asked for, likewise.
+  using FieldsCache = std::optional<std::pair<size_t, std::vector<std::string>>>;
+  struct CellCache {
+    OfflineTextsCache offlineTexts;
+    FieldsCache fields;
+  };
+  // Whether the Result a status shows contains the match's text, as found
+  // for the statuses looked at so far.
+  using ResultMatches = std::vector<std::pair<int32_t, bool>>;
+
   // A list as Load read it, with its layout.
   struct LoadedList {
     ValidatorListLayout layout;
@@ -252,6 +298,9 @@ class ValidatorListModel {
   // Load and LoadBytes: bytes are the whole list named path, showing view;
   // readOnce for bytes that take the place of the file.
   void LoadList(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
+  // PrepareView of the view in order.
+  bool PrepareViewIn(const ValidatorPhoneNumberSelector& selector, const ValidatorViewOrder& order,
+                     PreparedView& prepared, const Progress& progress) const;
   // LoadList into a model of its own, which this one then swaps lists with.
   void LoadApart(const std::string& path, bool readOnce, std::string bytes, ValidatorView view);
   // The list's view text comes from the files beside it.
@@ -285,13 +334,33 @@ class ValidatorListModel {
   void ForEachFirstInChunk(size_t chunk, Visit visit) const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
-  // The offline check's texts of the record at index, which it found valid.
-  const ValidatorOfflineTexts& OfflineTextsOf(size_t index) const;
+  // The offline check's texts of the record at index, which it found valid,
+  // kept in cache.
+  const ValidatorOfflineTexts& OfflineTextsOf(size_t index, OfflineTextsCache& cache) const;
+  // RecordValue with the record's texts kept in cache.
+  std::string CellText(size_t record, int32_t column, CellCache& cache) const;
+  // The Result of a status as shown (SetShownResults).
+  std::string ShownResult(int32_t status) const;
   // The line of the list the record was read from, as loading read it.
   std::string_view RecordLine(size_t record) const;
-  // The unquoted field at position of the record's line; empty when the
-  // line has no such field.
-  const std::string& FieldOf(size_t record, size_t position) const;
+  // The unquoted field at position of the record's line, kept in cache;
+  // empty when the line has no such field.
+  const std::string& FieldOf(size_t record, size_t position, FieldsCache& cache) const;
+
+  // The records the selector picks in order, into rows, with the count
+  // before the filter; raises ValidatorParallel::Stopped when a StopWhen
+  // stops it.
+  void OrderRows(const ValidatorPhoneNumberSelector& selector, const ValidatorViewOrder& order,
+                 std::vector<uint32_t>& rows, size_t& unfiltered) const;
+  // Keeps the rows whose record has a cell that contains the match's text,
+  // in their order.
+  void FilterRows(std::vector<uint32_t>& rows, const ValidatorTextMatch& match) const;
+  // Puts the rows in the order of their records' cells in column, equal
+  // ones in the order of the list.
+  void SortRows(std::vector<uint32_t>& rows, int32_t column, bool descending) const;
+  // Whether a cell of the record contains the match's text.
+  bool RecordContains(size_t record, const ValidatorTextMatch& match, ResultMatches& results,
+                      CellCache& cache) const;
 
   size_t mostRecords;
   std::vector<ValidatorPhoneNumber> records;
@@ -322,11 +391,12 @@ class ValidatorListModel {
   // list is shown, whatever the file holds later.
   std::unique_ptr<LoadedList> loadedList;
   std::vector<ListField> listFields;
-  // The offline texts of the record last asked for: the grid asks for the
-  // three columns of a row one after the other. Reset when results come in.
-  mutable std::optional<std::pair<size_t, ValidatorOfflineTexts>> offlineTextsCache;
-  // The unquoted fields of the record last asked for, likewise.
-  mutable std::optional<std::pair<size_t, std::vector<std::string>>> fieldsCache;
+  // The texts of the record last asked for: the grid asks for the columns
+  // of a row one after the other. Reset when results come in.
+  mutable CellCache cellCache;
+  ValidatorViewOrder viewOrder;
+  size_t unfilteredRows = 0;
+  std::vector<std::pair<std::string, std::string>> shownResults;
 };
 
 class ValidatorListModel::PreparedView {
@@ -334,6 +404,8 @@ class ValidatorListModel::PreparedView {
   friend class ValidatorListModel;
 
   std::vector<uint32_t> rows;
+  ValidatorViewOrder order;
+  size_t unfilteredRows = 0;
   std::string text;  // a job list's view text
   bool matchesFile = true;
   bool header = false;

@@ -100,7 +100,7 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
     const ValidatorOfflineResults& offline,
-    const std::function<bool(std::string_view piece)>& write) const {
+    const std::function<bool(std::string_view piece)>& write, const LineOf& lineOf) const {
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return;
 
@@ -150,11 +150,19 @@ void ValidatorListLayout::WriteViewTextFrom(
       return resultColumns.emplace_back(status, std::move(text)).second;
     };
     ValidatorLineCursor cursor(list, std::min(list.LineCount(), first + rows[begin]));
+    const bool ascending = std::is_sorted(rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                                          rows.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto lineAt = [&](uint32_t row) {
+      if (ascending) {
+        cursor.SkipTo(first + row);
+        return cursor.Next();
+      }
+      return lineOf ? lineOf(row) : list.Line(first + row);
+    };
     for (size_t i = begin; i < end; ++i) {
       const uint32_t row = rows[i];
       if (row >= records.size()) continue;
-      cursor.SkipTo(first + row);
-      const std::string_view line = cursor.Next();
+      const std::string_view line = lineAt(row);
       writer.BeginLine();
       if (separator == 0) {
         writer.Field(ValidatorText::UnquoteField(line, unquoted));

@@ -15,6 +15,7 @@ CommandRegistry BuildRegistry() {
   registry.AddMenu(kMenuEdit, "EditMenu", wxTRANSLATE("&Edit"));
   registry.AddMenu(kMenuView, "ViewMenu", wxTRANSLATE("&View"));
   registry.AddMenu(kMenuHelp, "HelpMenu", wxTRANSLATE("&Help"));
+  registry.AddMenu(kMenuSortBy, "SortByMenu", wxTRANSLATE("S&ort By"));
   registry.AddCommand(kCommandExit, {"Exit", wxTRANSLATE("E&xit"), wxTRANSLATE("Exit"),
                                      wxTRANSLATE("Exit"), "Alt-X", wxITEM_NORMAL});
   registry.AddCommand(kCommandAbout,
@@ -74,6 +75,30 @@ CommandRegistry BuildRegistry() {
       kCommandGoToLine,
       {"GoToLine", wxTRANSLATE("&Go to Line..."), wxTRANSLATE("Go to Line"),
        wxTRANSLATE("Select the row of a line of the list file"), "Ctrl+G", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandFind, {"Find", wxTRANSLATE("&Find"), wxTRANSLATE("Find"),
+                     wxTRANSLATE("Find a text in the rows of the view"), "Ctrl+F", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandFindNext,
+      {"FindNext", wxTRANSLATE("Find &Next"), wxTRANSLATE("Find Next"),
+       wxTRANSLATE("Go to the next row that contains the text"), "F3", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandFindPrevious,
+      {"FindPrevious", wxTRANSLATE("Find &Previous"), wxTRANSLATE("Find Previous"),
+       wxTRANSLATE("Go to the previous row that contains the text"), "Shift+F3", wxITEM_NORMAL});
+  registry.AddCommand(
+      kCommandFilter,
+      {"Filter", wxTRANSLATE("F&ilter Rows"), wxTRANSLATE("Filter Rows"),
+       wxTRANSLATE("Show only the rows that contain a text"), "Ctrl+L", wxITEM_NORMAL});
+  registry.AddCommand(kCommandSortListOrder,
+                      {"SortListOrder", wxTRANSLATE("&List Order"), wxTRANSLATE("List Order"),
+                       wxTRANSLATE("Show the rows in the order of the list"), "", wxITEM_RADIO});
+  registry.AddCommand(kCommandSortAscending,
+                      {"SortAscending", wxTRANSLATE("&Ascending"), wxTRANSLATE("Ascending"),
+                       wxTRANSLATE("Sort from the smallest value up"), "", wxITEM_RADIO});
+  registry.AddCommand(kCommandSortDescending,
+                      {"SortDescending", wxTRANSLATE("&Descending"), wxTRANSLATE("Descending"),
+                       wxTRANSLATE("Sort from the largest value down"), "", wxITEM_RADIO});
   return registry;
 }
 

@@ -39,6 +39,18 @@ enum CommandId : int {
   kCommandReload = 6014,
   kMenuEdit = 6015,
   kCommandGoToLine = 6030,
+  // Find, the filter and the sort of the view.
+  kCommandFind = 6040,
+  kCommandFindNext = 6041,
+  kCommandFindPrevious = 6042,
+  kCommandFilter = 6043,
+  kMenuSortBy = 6044,  // the View menu's submenu of the sort
+  kCommandSortListOrder = 6045,
+  kCommandSortAscending = 6046,
+  kCommandSortDescending = 6047,
+  // Sort By's items of the columns, one id per column, from the first.
+  kCommandSortByColumn = 6050,
+  kCommandSortByLastColumn = 6149,
   kCommandCopy = wxID_COPY,
   kCommandSelectAll = wxID_SELECTALL,
 };
@@ -59,7 +71,7 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's sixteen commands and four menus.
+  // The registry with the program's twenty-three commands and five menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }

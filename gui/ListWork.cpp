@@ -337,6 +337,34 @@ ListJob ViewJob(const ValidatorListModel& model, int commandId,
   return job;
 }
 
+ListJob OrderJob(const ValidatorListModel& model, const ValidatorPhoneNumberSelector& selector,
+                 const ValidatorViewOrder& order,
+                 std::function<void(ValidatorListModel::PreparedView& prepared)> take) {
+  auto prepared = std::make_shared<ValidatorListModel::PreparedView>();
+  ListJob job;
+  job.title = _("Sort and Filter");
+  job.text =
+      wxString::Format(_("Arranging the rows of %s..."), FromUtf8(FileName(model.GetFilePath())));
+  job.work = [&model, &selector, order, prepared](const ValidatorListModel::Progress& progress) {
+    return model.PrepareOrder(selector, order, *prepared, progress);
+  };
+  job.completed = [prepared, take = std::move(take)] { take(*prepared); };
+  return job;
+}
+
+ListJob FindJob(const ValidatorListModel& model, const std::string& text, int32_t from,
+                bool forward, std::function<void(int32_t row)> take) {
+  auto found = std::make_shared<int32_t>(-1);
+  ListJob job;
+  job.title = _("Find");
+  job.text = wxString::Format(_("Looking for %s..."), FromUtf8(text));
+  job.work = [&model, text, from, forward, found](const ValidatorListModel::Progress& progress) {
+    return model.FindRow(text, from, forward, *found, progress);
+  };
+  job.completed = [found, take = std::move(take)] { take(*found); };
+  return job;
+}
+
 ListJob FileCheckJob(const ValidatorListModel& model, std::function<void(bool matches)> take) {
   auto matches = std::make_shared<bool>(false);
   ListJob job;
@@ -413,5 +441,8 @@ wxString ListSummaryText(const ValidatorListModel& model, const wxString& viewNa
          dot +
          wxString::Format(wxPLURAL("%s bad", "%s bad", counts.bad), GroupedDigits(counts.bad)) +
          dot + wxString::Format(_("%s to validate"), GroupedDigits(counts.needValidation)) + dot +
-         wxString::Format(_("showing %s (%s)"), viewName, GroupedDigits(rows));
+         (model.GetViewOrder().IsFiltered()
+              ? wxString::Format(_("showing %s of %s (%s)"), GroupedDigits(rows),
+                                 GroupedDigits(model.GetUnfilteredRowCount()), viewName)
+              : wxString::Format(_("showing %s (%s)"), viewName, GroupedDigits(rows)));
 }

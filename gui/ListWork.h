@@ -209,6 +209,16 @@ ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListMod
 // ValidatorListModel::TakeView).
 ListJob ViewJob(const ValidatorListModel& model, int commandId,
                 std::function<void(ValidatorListModel::PreparedView& prepared)> take);
+// Prepares the view that selector picks in order for model (see
+// ValidatorListModel::PrepareOrder), which must stay as it is until the job
+// has ended; take gets it to make current.
+ListJob OrderJob(const ValidatorListModel& model, const ValidatorPhoneNumberSelector& selector,
+                 const ValidatorViewOrder& order,
+                 std::function<void(ValidatorListModel::PreparedView& prepared)> take);
+// Looks for text in the rows of model's view (see
+// ValidatorListModel::FindRow); take gets the row found, -1 for none.
+ListJob FindJob(const ValidatorListModel& model, const std::string& text, int32_t from,
+                bool forward, std::function<void(int32_t row)> take);
 // Reads the list file of model again, before its view is saved; take gets
 // whether the file still is the list shown (see
 // ValidatorListModel::ReadFileMatches). model must stay as it is until the
@@ -225,8 +235,8 @@ ListJob SaveViewJob(const ValidatorListModel& model, const std::string& path);
 wxString ListChangedOnDiskText(const std::string& path);
 // "1,000,001 lines · 30,072 duplicates · 0 bad · 969,928 to validate ·
 // showing Duplicates (30,072)": the loaded list at a glance, viewName being
-// the view shown; in the user's language, the figures grouped as the user's
-// locale groups digits.
+// the view shown; with a filter "... · showing 1,234 of 969,928 (All)"; in the user's language, the
+// figures grouped as the user's locale groups digits.
 wxString ListSummaryText(const ValidatorListModel& model, const wxString& viewName);
 // The view of a View command as the window names it, in the user's language:
 // the menu label without "Show " and the mnemonic, such as "Bad Numbers".

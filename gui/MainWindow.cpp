@@ -149,6 +149,12 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_MENU(kCommandGoToLine, MainWindow::OnGoToLine)
   EVT_UPDATE_UI(kCommandGoToLine, MainWindow::OnUpdateListCommand)
   EVT_MENU_RANGE(kCommandShowAll, kCommandShowNeedValidate, MainWindow::OnShowView)
+  EVT_MENU(kCommandFind, MainWindow::OnFind)
+  EVT_MENU(kCommandFindNext, MainWindow::OnFindAgain)
+  EVT_MENU(kCommandFindPrevious, MainWindow::OnFindAgain)
+  EVT_MENU(kCommandFilter, MainWindow::OnFilter)
+  EVT_MENU_RANGE(kCommandSortListOrder, kCommandSortDescending, MainWindow::OnSortBy)
+  EVT_MENU_RANGE(kCommandSortByColumn, kCommandSortByLastColumn, MainWindow::OnSortBy)
   EVT_CLOSE(MainWindow::OnClose)
   EVT_ACTIVATE(MainWindow::OnActivate)
   EVT_IDLE(MainWindow::OnIdle)
@@ -197,6 +203,7 @@ MainWindow::MainWindow()
   BuildMenuBar();
   BuildGrid();
   BuildToolBar();
+  UpdateSortMenu();
   // The list at a glance, and the line of the selected row.
   wxStatusBar* statusBar =
       CreateStatusBar(2, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
@@ -257,12 +264,44 @@ void MainWindow::BuildMenuBar() {
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
-  addMenu(kMenuEdit, {kCommandCopy, kCommandSelectAll, wxID_SEPARATOR, kCommandGoToLine});
+  addMenu(kMenuEdit,
+          {kCommandCopy, kCommandSelectAll, wxID_SEPARATOR, kCommandFind, kCommandFindNext,
+           kCommandFindPrevious, kCommandGoToLine, wxID_SEPARATOR, kCommandFilter});
   addMenu(kMenuView, {kCommandShowAll, kCommandShowBads, kCommandShowDuplicates,
                       kCommandShowNeedValidate, wxID_SEPARATOR, kCommandListInfo});
+  sortMenu = new wxMenu;
+  wxMenu* viewMenu = menuBar->GetMenu(menuBar->FindMenu(commands.MenuTitle(kMenuView)));
+  viewMenu->Insert(viewMenu->GetMenuItemCount() - 1, kMenuSortBy, commands.MenuTitle(kMenuSortBy),
+                   sortMenu, _("Sort the rows of the view by a column"));
   addMenu(kMenuHelp, {kCommandCheckForUpdates, wxID_SEPARATOR, kCommandAbout});
   SetMenuBar(menuBar);
   UpdateRecentMenu();
+}
+
+void MainWindow::UpdateSortMenu() {
+  const CommandRegistry& commands = CommandRegistry::Instance();
+  while (sortMenu->GetMenuItemCount() > 0) sortMenu->Destroy(sortMenu->FindItemByPosition(0));
+  const ValidatorViewOrder& order = GetTable()->GetModel().GetViewOrder();
+  commands.AppendMenuItem(sortMenu, kCommandSortListOrder, kMenuPictureSize);
+  const int columns =
+      std::min(GetTable()->GetNumberCols(), kCommandSortByLastColumn - kCommandSortByColumn + 1);
+  for (int column = 0; column < columns; ++column) {
+    wxString label = GetTable()->GetColLabelValue(column);
+    label.Replace("&", "&&");
+    sortMenu->AppendRadioItem(kCommandSortByColumn + column, label,
+                              wxString::Format(_("Sort the rows by %s"), label));
+  }
+  sortMenu->AppendSeparator();
+  commands.AppendMenuItem(sortMenu, kCommandSortAscending, kMenuPictureSize);
+  commands.AppendMenuItem(sortMenu, kCommandSortDescending, kMenuPictureSize);
+  sortMenu->Check(order.IsSorted() && order.sortColumn < columns
+                      ? kCommandSortByColumn + order.sortColumn
+                      : kCommandSortListOrder,
+                  true);
+  sortMenu->Check(order.descending ? kCommandSortDescending : kCommandSortAscending, true);
+  // A direction is for a sort.
+  sortMenu->Enable(kCommandSortAscending, order.IsSorted());
+  sortMenu->Enable(kCommandSortDescending, order.IsSorted());
 }
 
 void MainWindow::UpdateRecentMenu() {
@@ -332,6 +371,11 @@ void MainWindow::BuildGrid() {
   grid->SetChosenWidths(Preferences::Instance().Current().GetColumnWidthList());
   grid->Bind(wxEVT_GRID_SELECT_CELL, &MainWindow::OnGridSelection, this);
   grid->Bind(wxEVT_GRID_RANGE_SELECTED, &MainWindow::OnGridSelection, this);
+  // A second click soon after the first comes as a double click.
+  grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &MainWindow::OnColumnHeaderClick, this);
+  grid->Bind(wxEVT_GRID_LABEL_LEFT_DCLICK, &MainWindow::OnColumnHeaderClick, this);
+  findBar = new FindBar(this, grid->GetGridWindow(), [this](FindBar::Step step) { Find(step); });
+  sizer->Add(findBar, 0, wxEXPAND, 0);
 }
 
 void MainWindow::BuildToolBar() {
@@ -348,6 +392,20 @@ void MainWindow::BuildToolBar() {
   for (int id = kCommandShowAll; id <= kCommandShowNeedValidate; ++id) {
     commands.AddTool(toolbar, id, kToolPictureSize);
   }
+  toolbar->AddSeparator();
+  filterField = new wxTextCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1),
+                               wxTE_PROCESS_ENTER, wxDefaultValidator, "filter");
+  filterField->SetHint(_("Filter rows"));
+  filterField->SetToolTip(wxGetTranslation(commands.Command(kCommandFilter).longHelp) +
+                          " (Ctrl+L, " + _("Escape clears it") + ")");
+  toolbar->AddControl(filterField);
+  filterField->Bind(wxEVT_TEXT,
+                    [this](wxCommandEvent&) { filterTimer.StartOnce(kFilterTypingPause); });
+  filterField->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyFilter(); });
+  filterField->Bind(wxEVT_KEY_DOWN, &MainWindow::OnFilterKey, this);
+  filterTimer.SetOwner(this);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { ApplyFilter(); }, filterTimer.GetId());
   toolbar->Realize();
 }
 
@@ -373,6 +431,7 @@ void MainWindow::ApplyView(int id, std::function<void()> then) {
     SelectView(id);
     ShowListSummary();
     ShowSelectedLine();
+    UpdateSortMenu();
     ShowChangeNotice();
   });
   job.then = std::move(then);
@@ -469,6 +528,111 @@ void MainWindow::GoToLine(const wxString& text) {
   ShowSelectedLine();
 }
 
+void MainWindow::ApplyOrder(const ValidatorViewOrder& order) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  if (!model.HasList()) return;
+  // Typing goes on in the field the order came from once it is shown.
+  wxWindow* focused = FindFocus();
+  ListJob job = OrderJob(model, ValidatorViewInfoOf(shownView).selector, order,
+                         [this](ValidatorListModel::PreparedView& prepared) {
+                           GetTable()->TakeView(prepared);
+                           ShowListSummary();
+                           ShowSelectedLine();
+                           UpdateSortMenu();
+                         });
+  job.then = [focused] {
+    if (focused != nullptr) focused->SetFocus();
+  };
+  job.cancelled = [this] { UpdateSortMenu(); };
+  job.failed = [this](const FWNotification& failure) {
+    UpdateSortMenu();
+    ShowMessage(_("The view could not be shown:") + "\n" + FromUtf8(failure.GetMessage()),
+                wxOK | wxICON_ERROR, this);
+  };
+  listWork->Start(std::move(job));
+}
+
+void MainWindow::ApplyFilter() {
+  filterTimer.Stop();
+  ValidatorViewOrder order = GetTable()->GetModel().GetViewOrder();
+  const std::string filter = ToUtf8(filterField->GetValue());
+  if (filter == order.filter) return;
+  order.filter = filter;
+  ApplyOrder(order);
+}
+
+void MainWindow::Find(FindBar::Step step) {
+  const ValidatorListModel& model = GetTable()->GetModel();
+  const std::string text = ToUtf8(findBar->GetText());
+  const int rows = grid->GetNumberRows();
+  if (text.empty() || rows == 0) {
+    findBar->ShowNotFound(!text.empty());
+    return;
+  }
+  const int current = std::max(0, grid->GetGridCursorRow());
+  int from = current;
+  if (step == FindBar::Step::Next) from = (current + 1) % rows;
+  if (step == FindBar::Step::Previous) from = (current + rows - 1) % rows;
+  wxWindow* focused = FindFocus();
+  ListJob job = FindJob(model, text, from, step != FindBar::Step::Previous, [this](int32_t row) {
+    findBar->ShowNotFound(row < 0);
+    if (row >= 0) grid->GoToRow(row);
+  });
+  job.then = [focused] {
+    if (focused != nullptr) focused->SetFocus();
+  };
+  listWork->Start(std::move(job));
+}
+
+void MainWindow::OnFind(wxCommandEvent&) { findBar->Open(); }
+
+void MainWindow::OnFindAgain(wxCommandEvent& event) {
+  if (findBar->GetText().empty()) {
+    findBar->Open();
+    return;
+  }
+  if (!findBar->IsShown()) findBar->Open();
+  Find(event.GetId() == kCommandFindPrevious ? FindBar::Step::Previous : FindBar::Step::Next);
+}
+
+void MainWindow::OnFilter(wxCommandEvent&) {
+  filterField->SetFocus();
+  filterField->SelectAll();
+}
+
+void MainWindow::OnFilterKey(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_ESCAPE) {
+    event.Skip();
+    return;
+  }
+  filterField->ChangeValue(wxString());
+  ApplyFilter();
+}
+
+void MainWindow::OnSortBy(wxCommandEvent& event) {
+  ValidatorViewOrder order = GetTable()->GetModel().GetViewOrder();
+  const int id = event.GetId();
+  if (id == kCommandSortListOrder) {
+    order.sortColumn = ValidatorViewOrder::kListOrder;
+    order.descending = false;
+  } else if (id == kCommandSortAscending || id == kCommandSortDescending) {
+    order.descending = id == kCommandSortDescending;
+  } else {
+    order.sortColumn = id - kCommandSortByColumn;
+  }
+  if (order == GetTable()->GetModel().GetViewOrder()) return;
+  ApplyOrder(order);
+}
+
+void MainWindow::OnColumnHeaderClick(wxGridEvent& event) {
+  // Only the columns' headers sort; a click on a row's label selects it.
+  if (event.GetRow() >= 0 || event.GetCol() < 0) {
+    event.Skip();
+    return;
+  }
+  ApplyOrder(GetTable()->GetModel().GetViewOrder().NextSortBy(event.GetCol()));
+}
+
 void MainWindow::TellDamagedPreferences() {
   std::optional<Preferences::DamagedFile>& damaged = Preferences::Instance().damagedFile;
   if (!damaged) return;
@@ -546,6 +710,10 @@ void MainWindow::LoadList(const std::string& path, std::function<void()> then, V
       path,
       [this, path, view](ValidatorListModel& loaded) {
         GetTable()->TakeList(loaded);
+        // A list comes in its own order, unfiltered.
+        filterTimer.Stop();
+        filterField->ChangeValue(wxString());
+        UpdateSortMenu();
         RememberList(path);
         shownView = view;
         SelectView(ValidatorViewInfoOf(view).commandId);

@@ -1,17 +1,20 @@
 #pragma once
 // MainWindow: the program's only frame. A menu bar and a flat toolbar built
 // from the command registry, the phone-number grid filling the client area,
-// and a one-field status bar. Its commands load and check a list, reload it,
+// and a status bar. Its commands load and check a list, reload it,
 // check its numbers offline, switch the four views, save the current view as
 // a new list, go to a line of the list, open the service's upload page,
 // check for updates and show the about dialog. A notice above the grid tells
 // when the list's file has changed on disk since the list was checked; the
 // status bar tells the list at a glance and the file line of the selected
-// row.
+// row. The rows of a view can be sorted by a click on a column's header or
+// from View > Sort By, filtered with the toolbar's filter field, and
+// searched with the find bar below the grid.
 //
 // GUI thread only.
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "FWType.h"
+#include "FindBar.h"
 #include "ListWork.h"
 #include "ValidatorOfflineCheck.h"
 
@@ -28,6 +32,8 @@ class ValidatorGridTable;
 class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
+class wxTextCtrl;
+class wxGridEvent;
 
 class MainWindow : public wxFrame {
  public:
@@ -50,6 +56,12 @@ class MainWindow : public wxFrame {
   // The text of the notice that the list changed on disk; empty while it is
   // not shown.
   wxString GetChangeNotice() const;
+  FindBar* GetFindBar() const { return findBar; }
+  // The toolbar's filter field.
+  wxTextCtrl* GetFilterField() const { return filterField; }
+  // How long typing in the filter field pauses before the rows are
+  // filtered.
+  static constexpr int kFilterTypingPause = 300;  // milliseconds
 
  private:
   void BuildMenuBar();
@@ -104,6 +116,17 @@ class MainWindow : public wxFrame {
   // into view; tells the user when the text names no line or the view does
   // not show it.
   void GoToLine(const wxString& text);
+  // Shows the view that is shown now in order, as list work.
+  void ApplyOrder(const ValidatorViewOrder& order);
+  // Filters the view by the filter field's text, unless it does already.
+  void ApplyFilter();
+  // View > Sort By: an item per column of the list, the one sorted by and
+  // the direction checked.
+  void UpdateSortMenu();
+  // Looks for the find bar's text in the view, as list work, from the
+  // cursor's row as step says; selects the row found or tells the bar
+  // that there is none.
+  void Find(FindBar::Step step);
   // Asks whether the list shown, at path, is to be replaced by the view.
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
@@ -142,6 +165,14 @@ class MainWindow : public wxFrame {
   void OnGoToLine(wxCommandEvent& event);
   // The grid's cursor or selection moved.
   void OnGridSelection(wxEvent& event);
+  void OnFind(wxCommandEvent& event);
+  // Find Next and Find Previous; with no text to find, they open the bar.
+  void OnFindAgain(wxCommandEvent& event);
+  void OnFilter(wxCommandEvent& event);
+  void OnFilterKey(wxKeyEvent& event);
+  void OnSortBy(wxCommandEvent& event);
+  // A click on a column's header: the next sort of the column.
+  void OnColumnHeaderClick(wxGridEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   // Gives the window the place and size it was given before it was shown
@@ -149,10 +180,14 @@ class MainWindow : public wxFrame {
   // and framed it.
   void OnActivate(wxActivateEvent& event);
 
-  ValidatorGrid* grid = nullptr;     // a child window
-  wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
-  wxMenuItem* recentItem = nullptr;  // its item in the File menu
-  bool idleRunning = false;          // the idle handler runs (nested event loops)
+  ValidatorGrid* grid = nullptr;      // a child window
+  FindBar* findBar = nullptr;         // below the grid, a child window
+  wxTextCtrl* filterField = nullptr;  // on the toolbar
+  wxTimer filterTimer;                // filters once typing pauses
+  wxMenu* sortMenu = nullptr;         // View > Sort By, owned by the menu bar
+  wxMenu* recentMenu = nullptr;       // File > Recent Lists, owned by the menu bar
+  wxMenuItem* recentItem = nullptr;   // its item in the File menu
+  bool idleRunning = false;           // the idle handler runs (nested event loops)
   // The notice that the list changed on disk, above the grid (a child
   // window), and what it says while shown.
   wxInfoBar* changeNotice = nullptr;

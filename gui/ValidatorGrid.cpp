@@ -171,6 +171,21 @@ void ValidatorGrid::SetChosenWidths(ChosenWidths widths) {
   LayOutColumns();
 }
 
+void ValidatorGrid::DrawColLabel(wxDC& dc, int column) {
+  wxGrid::DrawColLabel(dc, column);
+  if (!IsSortingBy(column)) return;
+  // A small triangle at the label's right end, in the labels' colour.
+  const int half = std::max(3, GetColLabelSize() / 5);
+  const int right = GetColRight(column) - kTextMargin;
+  const int middle = GetColLabelSize() / 2;
+  const int tip = IsSortOrderAscending() ? -half / 2 - 1 : half / 2 + 1;
+  const wxPoint arrow[] = {
+      {right - 2 * half, middle - tip}, {right, middle - tip}, {right - half, middle + tip}};
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(GetLabelTextColour()));
+  dc.DrawPolygon(3, arrow);
+}
+
 std::vector<uint32_t> ValidatorGrid::SelectedRows() const {
   std::vector<uint32_t> rows;
   for (const wxGridBlockCoords& block : GetSelectedRowBlocks()) {

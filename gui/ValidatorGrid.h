@@ -58,6 +58,10 @@ class ValidatorGrid : public wxGrid {
   // job list's files no longer match its records.
   void CopySelectedRows();
 
+  // The column's label, with the arrow of the sort when the rows are
+  // sorted by the column: up ascending, down descending.
+  void DrawColLabel(wxDC& dc, int column) override;
+
   void OnKeyDown(wxKeyEvent& event);
   void OnSize(wxSizeEvent& event);
 

@@ -48,6 +48,15 @@ constexpr LineTypeWords kLineTypeWords[] = {
 
 ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
   cellAttribute->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTER_VERTICAL);
+  // The filter, Find and the sort see the Results as the grid shows them.
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const int32_t status :
+       {ValidatorPhoneNumber::kStatusUnknown, ValidatorPhoneNumber::kStatusDuplicate,
+        ValidatorPhoneNumber::kStatusInvalid}) {
+    const std::string result = ValidatorListModel::ResultText(status);
+    shown.emplace_back(result, ToUtf8(Shown(result)));
+  }
+  model.SetShownResults(std::move(shown));
 }
 
 ValidatorGridTable::~ValidatorGridTable() { cellAttribute->DecRef(); }
@@ -117,6 +126,13 @@ void ValidatorGridTable::SyncGrid() {
     // The widths of the columns and the row labels follow the columns and
     // the length of the list.
     if (auto* validatorGrid = dynamic_cast<ValidatorGrid*>(grid)) validatorGrid->FitColumns();
+    // The header of the column sorted by shows the sort's direction.
+    const ValidatorViewOrder& order = model.GetViewOrder();
+    if (order.IsSorted() && order.sortColumn < columns) {
+      grid->SetSortingColumn(order.sortColumn, !order.descending);
+    } else {
+      grid->UnsetSortingColumn();
+    }
     grid->EndBatch();
   }
 }

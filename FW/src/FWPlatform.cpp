@@ -438,6 +438,16 @@ void AdviseHugePages(void* start, size_t size) {
   madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void* MapMemory(size_t size) {
+  if (size == 0) return nullptr;
+  void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return start == MAP_FAILED ? nullptr : start;
+}
+
+void UnmapMemory(void* start, size_t size) {
+  if (start != nullptr) munmap(start, size);
+}
+
 void PopulatePages(void* start, size_t size) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto address = reinterpret_cast<uintptr_t>(start);

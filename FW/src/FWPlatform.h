@@ -112,6 +112,11 @@ void AdviseHugePages(void* start, size_t size);
 // can, so that its first use takes no page faults; threads may do so for
 // separate parts of a buffer at once, sharing the work of zeroing them.
 void PopulatePages(void* start, size_t size);
+// Memory of its own for a big buffer that lives a short while, given back to
+// the system whole by UnmapMemory (the heap may keep freed memory for later
+// use): size bytes of zeros, or null when the system has none.
+void* MapMemory(size_t size);
+void UnmapMemory(void* start, size_t size);
 
 // ---- Time zones ----
 

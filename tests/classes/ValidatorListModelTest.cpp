@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FWException.h"
+#include "FWStringUtils.h"
 #include "FWUnprivilegedRun.h"
 #include "ValidatorListFiles.h"
 #include "ValidatorListModel.h"
@@ -1187,4 +1188,200 @@ TEST_F(ValidatorListModelTest, LinesOfTheFileAndTheRowsThatShowThem) {
       EXPECT_EQ(row.value_or(-1), expected);
     }
   }
+}
+
+namespace {
+
+// The view's order with a sort and a filter.
+ValidatorViewOrder Order(int32_t column, bool descending, std::string filter = {}) {
+  ValidatorViewOrder order;
+  order.sortColumn = column;
+  order.descending = descending;
+  order.filter = std::move(filter);
+  return order;
+}
+
+// The view's text as saving writes it.
+std::string SavedText(const ValidatorListModel& model) {
+  std::string text;
+  model.WriteViewText([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
+// A list with a header whose numbers are written in several ways; lines 2
+// and 5 have the same number in other spellings, line 4 repeats line 1.
+const char kSpelledList[] =
+    "Country;Phone\n"
+    "DE;+49 30 2222222\n"    // 1
+    "at;(01) 555 1234\n"     // 2
+    "uk;+44 20 7946 0018\n"  // 3
+    "DE;+49 30 2222222\n"    // 4, a duplicate of 1
+    "AT;01-555-1234\n";      // 5
+
+}  // namespace
+
+TEST_F(ValidatorListModelTest, SortingIsStableAndOrdersPhoneNumbersByTheirDigits) {
+  LoadList(files.Write("list.csv", kSpelledList));
+  struct Case {
+    ValidatorViewOrder order;
+    std::vector<std::string> labels;  // the rows' line numbers
+  };
+  const Case cases[] = {
+      // By digits: 01555..., 4420..., 4930... twice; equal ones in list order.
+      {Order(2, false), {"2", "5", "3", "1", "4"}},
+      {Order(2, true), {"1", "4", "3", "2", "5"}},
+      // Countries: AT, AT, DE, DE, GB.
+      {Order(1, false), {"2", "5", "1", "4", "3"}},
+      {Order(1, true), {"3", "1", "4", "2", "5"}},
+      // Results: Duplicate before Need Online Validate.
+      {Order(0, false), {"4", "1", "2", "3", "5"}},
+      {Order(ValidatorViewOrder::kListOrder, false), {"1", "2", "3", "4", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.order.sortColumn) + (c.order.descending ? " down" : " up"));
+    model.ApplySelector(ValidatorViewInfoOf(ValidatorView::All).selector, c.order);
+    std::vector<std::string> labels;
+    for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+      labels.push_back(model.GetRowLabelValue(row));
+    }
+    EXPECT_EQ(c.labels, labels);
+    EXPECT_EQ(c.order, model.GetViewOrder());
+  }
+}
+
+TEST_F(ValidatorListModelTest, TheFilterKeepsRowsWithACellThatContainsTheTextIgnoringCase) {
+  LoadList(files.Write("list.csv", kSpelledList));
+  const ValidatorPhoneNumberSelector& all = ValidatorViewInfoOf(ValidatorView::All).selector;
+  struct Case {
+    std::string filter;
+    std::vector<uint32_t> records;
+  };
+  const Case cases[] = {
+      {"555", {1, 4}},           // Phone Number
+      {"gb", {2}},               // Country as shown, not as written ("uk")
+      {"dupl", {3}},             // Result
+      {"ONLINE", {0, 1, 2, 4}},  // Result, in any case
+      {"uk", {}},                // the country as written is no cell
+      {"", {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, c.filter));
+    EXPECT_EQ(c.records, model.GetViewRows());
+    EXPECT_EQ(5u, model.GetUnfilteredRowCount());
+  }
+  // The Results as the window shows them, such as translated.
+  model.SetShownResults({{"Duplicate", "Doppelt"}});
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "doppelt"));
+  EXPECT_EQ((std::vector<uint32_t>{3}), model.GetViewRows());
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "duplicate"));
+  EXPECT_EQ((std::vector<uint32_t>{}), model.GetViewRows());
+}
+
+TEST_F(ValidatorListModelTest, TheSortAndTheFilterStayWhenTheViewChanges) {
+  LoadList(files.Write("list.csv", kSpelledList));
+  ValidatorListModel::PreparedView prepared;
+  ASSERT_TRUE(model.PrepareOrder(ValidatorViewInfoOf(ValidatorView::All).selector,
+                                 Order(2, true, "+"), prepared, {}));
+  model.TakeView(prepared);
+  EXPECT_EQ((std::vector<uint32_t>{0, 3, 2}), model.GetViewRows());
+  ASSERT_TRUE(
+      model.PrepareView(ValidatorViewInfoOf(ValidatorView::NeedValidate).selector, prepared, {}));
+  model.TakeView(prepared);
+  EXPECT_EQ((std::vector<uint32_t>{0, 2}), model.GetViewRows());
+  model.ShowView(ValidatorView::All);
+  EXPECT_EQ((std::vector<uint32_t>{0, 3, 2}), model.GetViewRows());
+  model.ShowView(ValidatorView::NeedValidate);
+  EXPECT_EQ(4u, model.GetUnfilteredRowCount());
+  EXPECT_EQ(Order(2, true, "+"), model.GetViewOrder());
+  // A list loaded anew shows its rows in the list's order.
+  LoadList(files.Write("other.csv", kSpelledList));
+  EXPECT_EQ(ValidatorViewOrder(), model.GetViewOrder());
+  EXPECT_EQ(5, model.GetNumberRows());
+}
+
+TEST_F(ValidatorListModelTest, ASortedFilteredViewIsSavedInTheOrderShown) {
+  const std::string header =
+      "Country;Phone;Status;Line Type;Format National;Format International;Country;Location";
+  LoadList(files.Write("list.csv", kSpelledList));
+  const std::string listOrder = SavedText(model);
+  const ValidatorPhoneNumberSelector& all = ValidatorViewInfoOf(ValidatorView::All).selector;
+
+  model.ApplySelector(all, Order(2, false, "1"));
+  EXPECT_EQ(header +
+                "\nat;(01) 555 1234;UNKNOWN;;;;;"
+                "\nAT;01-555-1234;UNKNOWN;;;;;"
+                "\nuk;+44 20 7946 0018;UNKNOWN;;;;;",
+            SavedText(model));
+  // The saved lines are the rows shown, one for one.
+  const FWStringUtils::StringList lines = FWStringUtils::Split(SavedText(model), "\n");
+  ASSERT_EQ(lines.size(), static_cast<size_t>(model.GetNumberRows()) + 1);
+  for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+    EXPECT_NE(std::string::npos, lines[row + 1].find(model.GetValue(row, 2))) << lines[row + 1];
+  }
+  // Copy: the selected rows, in the order shown.
+  std::string copied;
+  model.WriteRowsText({0, 2}, [&copied](std::string_view piece) {
+    copied += piece;
+    return true;
+  });
+  EXPECT_EQ(header + "\nat;(01) 555 1234;UNKNOWN;;;;;\nuk;+44 20 7946 0018;UNKNOWN;;;;;", copied);
+
+  // Without sort and filter, byte for byte the text of the list's order.
+  model.ApplySelector(all, ValidatorViewOrder());
+  EXPECT_EQ(listOrder, SavedText(model));
+  EXPECT_EQ(listOrder, model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, ASortedViewOfAJobListIsSavedInTheOrderShown) {
+  const std::string job = files.Write("data.job", "1\n2\n3\n");
+  files.Write("data.jcf", "#S1#\nLineBreak=\"Unix\"\nHeader=\"false\"\n");
+  files.Write("data.txt", "one\ntwo\nthree\n");
+  LoadList(job);
+  ValidatorListModel::PreparedView prepared;
+  ASSERT_TRUE(model.PrepareOrder(ValidatorViewInfoOf(ValidatorView::All).selector, Order(2, true),
+                                 prepared, {}));
+  model.TakeView(prepared);
+  EXPECT_EQ("three,UNKNOWN,,,,,\ntwo,UNKNOWN,,,,,\none,UNKNOWN,,,,,", model.GetViewText());
+}
+
+TEST_F(ValidatorListModelTest, FindLooksFromARowOnAndRoundTheView) {
+  LoadList(files.Write("list.csv", kSpelledList));
+  struct Case {
+    std::string text;
+    int32_t from;
+    bool forward;
+    int32_t row;
+  };
+  const Case cases[] = {
+      {"de", 0, true, 0},        {"de", 1, true, 3},       {"de", 4, true, 0},
+      {"de", 2, false, 0},       {"de", 4, false, 3},      {"555", 3, false, 1},
+      {"DUPLICATE", 0, true, 3}, {"nowhere", 2, true, -1}, {"", 0, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
+    int32_t row = 99;
+    EXPECT_TRUE(model.FindRow(c.text, c.from, c.forward, row));
+    EXPECT_EQ(c.row, row);
+  }
+  // In the view as sorted.
+  model.ApplySelector(ValidatorViewInfoOf(ValidatorView::All).selector, Order(1, false));
+  int32_t row = -1;
+  EXPECT_TRUE(model.FindRow("gb", 0, true, row));
+  EXPECT_EQ(4, row);
+  // Cancelled: no answer.
+  EXPECT_FALSE(model.FindRow("gb", 0, true, row, [](uint64_t, uint64_t) { return false; }));
+}
+
+TEST_F(ValidatorListModelTest, AnOrderPreparationCancelledChangesNothing) {
+  LoadList(files.Write("list.csv", kSpelledList));
+  ValidatorListModel::PreparedView prepared;
+  EXPECT_FALSE(model.PrepareOrder(ValidatorViewInfoOf(ValidatorView::All).selector,
+                                  Order(2, false, "5"), prepared,
+                                  [](uint64_t, uint64_t) { return false; }));
+  EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4}), model.GetViewRows());
+  EXPECT_EQ(ValidatorViewOrder(), model.GetViewOrder());
 }

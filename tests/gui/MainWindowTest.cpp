@@ -188,7 +188,16 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
         {kCommandSelectAll, "Select &All\tCtrl+A", "Select every row of the view", wxITEM_NORMAL,
          false},
         {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kCommandFind, "&Find\tCtrl+F", "Find a text in the rows of the view", wxITEM_NORMAL,
+         false},
+        {kCommandFindNext, "Find &Next\tF3", "Go to the next row that contains the text",
+         wxITEM_NORMAL, false},
+        {kCommandFindPrevious, "Find &Previous\tShift+F3",
+         "Go to the previous row that contains the text", wxITEM_NORMAL, false},
         {kCommandGoToLine, "&Go to Line...\tCtrl+G", "Select the row of a line of the list file",
+         wxITEM_NORMAL, false},
+        {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kCommandFilter, "F&ilter Rows\tCtrl+L", "Show only the rows that contain a text",
          wxITEM_NORMAL, false}}},
       // GTK draws no pictures on radio items.
       {"&View",
@@ -199,6 +208,7 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
         {kCommandShowNeedValidate, "Show Need &Validate",
          "Show only phone numbers that require online validation", wxITEM_RADIO, false},
         {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
+        {kMenuSortBy, "S&ort By", "Sort the rows of the view by a column", wxITEM_NORMAL, false},
         {kCommandListInfo, "List &Information\tCtrl+I", "Show the statistics of the loaded list",
          wxITEM_NORMAL, false}}},
       {"&Help",
@@ -279,6 +289,9 @@ TEST(MainWindow, ToolbarCarriesTheListAndViewButtons) {
        wxITEM_RADIO},
       {kCommandShowNeedValidate, "Show validate phone numbers",
        "Show only phone numbers that require online validation", wxITEM_RADIO},
+      {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR},
+      // The filter field.
+      {wxID_ANY, "", "", wxITEM_MAX},
   };
 
   Window window;
@@ -293,6 +306,10 @@ TEST(MainWindow, ToolbarCarriesTheListAndViewButtons) {
     SCOPED_TRACE(expected.shortHelp);
     if (expected.kind == wxITEM_SEPARATOR) {
       EXPECT_TRUE(tool->IsSeparator());
+      continue;
+    }
+    if (expected.kind == wxITEM_MAX) {
+      EXPECT_EQ(tool->GetControl(), window->GetFilterField());
       continue;
     }
     EXPECT_EQ(tool->GetId(), expected.id);

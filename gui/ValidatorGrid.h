@@ -4,7 +4,7 @@
 // Up and Down arrow keys, Page Up and Down, Home and End move the row
 // selection (with Shift they extend it), Left and Right scroll the columns,
 // Ctrl+A selects every row of the view and Ctrl+C copies the selected rows
-// as saving the view writes them, which the context menu offers too. The columns are as wide as
+// as cells for a spreadsheet, which the context menu offers too. The columns are as wide as
 // their widest expected text, and the last one takes the rest of the window's width: Phone Number,
 // or Location when the offline check's columns are shown.
 //
@@ -35,10 +35,15 @@ class ValidatorGrid : public wxGrid {
   // table calls it whenever its rows or columns change.
   void FitColumns();
 
-  // Puts the selected rows on the clipboard as text (see
-  // ValidatorListModel::WriteRowsText): the lines they came from, even when
-  // the list file has changed since; nothing when no row is selected or a
-  // job list's files no longer match its records.
+  // The clipboard format of the copied rows' lines as a saved view has them.
+  static constexpr const char* kListLinesFormat = "text/csv";
+
+  // Puts the selected rows on the clipboard: as text, tab-separated cells for
+  // a spreadsheet (see ValidatorListModel::WriteRowsTable), and in
+  // kListLinesFormat the lines they came from as saving the view writes them
+  // (see ValidatorListModel::WriteRowsText), even when the list file has
+  // changed since; nothing when no row is selected or a job list's files no
+  // longer match its records.
   void CopySelectedRows();
 
   void OnKeyDown(wxKeyEvent& event);

@@ -38,6 +38,9 @@ enum CommandId : int {
   kMenuRecentLists = 6013,  // the File menu's submenu of the lists opened last
   kCommandReload = 6014,
   kMenuEdit = 6015,
+  // Apart from the ids above, so that commands added elsewhere meanwhile
+  // keep theirs.
+  kCommandCloseList = 6030,
   kCommandCopy = wxID_COPY,
   kCommandSelectAll = wxID_SELECTALL,
 };
@@ -58,11 +61,15 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's fifteen commands and four menus.
+  // The registry with the program's sixteen commands and four menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }
   void AddMenu(int id, const wxString& name, const wxString& title) { menus[id] = {name, title}; }
+  // A second key of the command's menu item, not shown in the menu.
+  void AddExtraAccelerator(int id, const wxString& accelerator) {
+    extraAccelerators[id] = accelerator;
+  }
 
   // The command's entry; FWEInternal for an unknown id.
   const CommandInfo& Command(int id) const;
@@ -82,4 +89,5 @@ class CommandRegistry {
  private:
   std::map<int, CommandInfo> commands;
   std::map<int, MenuInfo> menus;
+  std::map<int, wxString> extraAccelerators;
 };

@@ -322,6 +322,20 @@ ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListMod
   return job;
 }
 
+ListJob CloseListJob(const ValidatorListModel& model,
+                     std::function<void(ValidatorListModel& empty)> take) {
+  auto empty = std::make_shared<ValidatorListModel>();
+  ListJob job;
+  job.title = _("Close List");
+  job.text = wxString::Format(_("Closing %s..."), FromUtf8(FileName(model.GetFilePath())));
+  job.readsList = false;
+  // The work holds the model to the end, so that the list it then has goes
+  // with the work on its thread.
+  job.work = [empty](const ValidatorListModel::Progress&) { return empty != nullptr; };
+  job.completed = [empty, take = std::move(take)] { take(*empty); };
+  return job;
+}
+
 ListJob ViewJob(const ValidatorListModel& model, int commandId,
                 std::function<void(ValidatorListModel::PreparedView& prepared)> take) {
   const ValidatorPhoneNumberSelector& selector = ValidatorViewOfCommand(commandId)->selector;

@@ -204,6 +204,11 @@ class ListWork : public wxEvtHandler {
 // list that cannot be read fails with the reason.
 ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take,
                     ValidatorView view = ValidatorView::All);
+// Puts an empty list in the place of model's: take gets a model without a
+// list to take it from (its list is then model's, released on the job's
+// thread).
+ListJob CloseListJob(const ValidatorListModel& model,
+                     std::function<void(ValidatorListModel& empty)> take);
 // Prepares the view of the View command commandId for model, which must
 // stay as it is until the job has ended; take gets it to make current (see
 // ValidatorListModel::TakeView).

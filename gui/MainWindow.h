@@ -23,6 +23,7 @@
 
 class ValidatorGrid;
 class ValidatorGridTable;
+class ValidatorInfoDialog;
 class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
@@ -48,6 +49,8 @@ class MainWindow : public wxFrame {
   // The text of the notice that the list changed on disk; empty while it is
   // not shown.
   wxString GetChangeNotice() const;
+  // The list information window once it has been shown, else null.
+  ValidatorInfoDialog* GetListInfo() const { return listInfo; }
 
  private:
   void BuildMenuBar();
@@ -99,9 +102,13 @@ class MainWindow : public wxFrame {
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
   void TellDamagedPreferences();
-  // The statistics of the list in the information dialog; the grid has the
-  // keyboard focus once it is closed.
-  void ShowListInfo();
+  // The statistics of the list in the information window, which leaves the
+  // grid usable: made the first time, its text replaced when it is open.
+  // activate: the window is raised and takes the keys; else, newly shown, it
+  // leaves them where they are. The grid has the keys once it is closed.
+  void ShowListInfo(bool activate);
+  // Moves window, a top-level one, beside this one on the screen.
+  void PlaceBeside(wxWindow* window) const;
   // Gives the completed offline check's results to the list, applies the
   // current view again and shows the new statistics.
   void ShowOfflineResults(ValidatorOfflineCheckedList results);
@@ -123,6 +130,9 @@ class MainWindow : public wxFrame {
   void OnRecentList(wxCommandEvent& event);
   void OnListInfo(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
+  // Empties the window of its list: the grid, the title and the list
+  // information; the commands on a list wait for the next one.
+  void OnCloseList(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);
   // Edit > Copy and Select All work on the grid wherever the focus is.
   void OnCopy(wxCommandEvent& event);
@@ -136,7 +146,10 @@ class MainWindow : public wxFrame {
   // and framed it.
   void OnActivate(wxActivateEvent& event);
 
-  ValidatorGrid* grid = nullptr;     // a child window
+  ValidatorGrid* grid = nullptr;  // a child window
+  // The list information, a child window made when first shown; closing
+  // it hides it.
+  ValidatorInfoDialog* listInfo = nullptr;
   wxMenu* recentMenu = nullptr;      // File > Recent Lists, owned by the menu bar
   wxMenuItem* recentItem = nullptr;  // its item in the File menu
   bool idleRunning = false;          // the idle handler runs (nested event loops)

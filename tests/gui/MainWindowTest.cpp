@@ -178,6 +178,8 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
          "Check the phone numbers on this computer before online validation", wxITEM_NORMAL, true},
         {kCommandSaveList, "&Save View As List...\tCtrl+S",
          "Save selection to a new phone number list", wxITEM_NORMAL, true},
+        {kCommandCloseList, "Clos&e List\tCtrl+W", "Close the list and empty the window",
+         wxITEM_NORMAL, false},
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
          wxITEM_NORMAL, true},
         {kCommandExit, "E&xit\tAlt-X", "Exit", wxITEM_NORMAL, false}}},
@@ -187,11 +189,13 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
          false}}},
       // GTK draws no pictures on radio items.
       {"&View",
-       {{kCommandShowAll, "Show &All", "Show complete phone number list", wxITEM_RADIO, false},
-        {kCommandShowBads, "Show &Bad Numbers", "Show bad phone numbers only", wxITEM_RADIO, false},
-        {kCommandShowDuplicates, "Show &Duplicates", "Show duplicate phone numbers only",
+       {{kCommandShowAll, "Show &All\tCtrl+1", "Show complete phone number list", wxITEM_RADIO,
+         false},
+        {kCommandShowBads, "Show &Bad Numbers\tCtrl+2", "Show bad phone numbers only", wxITEM_RADIO,
+         false},
+        {kCommandShowDuplicates, "Show &Duplicates\tCtrl+3", "Show duplicate phone numbers only",
          wxITEM_RADIO, false},
-        {kCommandShowNeedValidate, "Show Need &Validate",
+        {kCommandShowNeedValidate, "Show Need &Validate\tCtrl+4",
          "Show only phone numbers that require online validation", wxITEM_RADIO, false},
         {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
         {kCommandListInfo, "List &Information\tCtrl+I", "Show the statistics of the loaded list",
@@ -230,6 +234,11 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
   ASSERT_NE(accelerator, nullptr);
   EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
   EXPECT_EQ(accelerator->GetKeyCode(), 'X');
+  // Ctrl+Q quits too, without being shown.
+  const wxVector<wxAcceleratorEntry>& extra = menuBar->FindItem(kCommandExit)->GetExtraAccels();
+  ASSERT_EQ(extra.size(), 1u);
+  EXPECT_EQ(extra[0].GetFlags(), wxACCEL_CTRL);
+  EXPECT_EQ(extra[0].GetKeyCode(), 'Q');
 }
 
 // Edit > Select All and Copy work on the grid from the frame, wherever the

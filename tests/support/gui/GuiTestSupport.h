@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -314,8 +315,9 @@ struct InfoSeen {
 };
 
 // Watches, within a wxTEST_DIALOG, for the list information window, which
-// is no modal dialog: each time it is shown, notes what it shows and closes
-// it as the user would, so that the next load shows it again. An optional
+// is no modal dialog: each time it is shown, or given new statistics while
+// shown, notes what it shows; then closes it as the user would, so that the
+// next load shows it again. An optional
 // expectation of a modal dialog only so that wxTEST_DIALOG takes it.
 class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
  public:
@@ -330,10 +332,19 @@ class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialo
  private:
   class Watcher : public wxEventFilter {
    public:
-    explicit Watcher(InfoSeen* seen) : seen(seen) { wxEvtHandler::AddFilter(this); }
+    // Of several watchers of one InfoSeen, as wxTEST_DIALOG is given one
+    // answer per showing, the first notes the showings.
+    explicit Watcher(InfoSeen* seen) : seen(seen) {
+      if (Watched().insert(seen).second)
+        wxEvtHandler::AddFilter(this);
+      else
+        this->seen = nullptr;
+    }
     ~Watcher() override {
+      if (seen == nullptr) return;
       CloseShown();
       wxEvtHandler::RemoveFilter(this);
+      Watched().erase(seen);
     }
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
@@ -350,17 +361,32 @@ class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialo
         CloseShown();
         return Event_Skip;
       }
+      // New statistics in the window while it is shown count as a showing.
+      if (event.GetEventType() == wxEVT_TEXT && shown) {
+        auto* text = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (text != nullptr && text->GetParent() == shown) Note(shown);
+        return Event_Skip;
+      }
       if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) {
         return Event_Skip;
       }
       auto* dialog = dynamic_cast<ValidatorInfoDialog*>(event.GetEventObject());
       if (dialog == nullptr) return Event_Skip;
-      ++seen->count;
-      seen->title = dialog->GetTitle();
-      seen->text = dialog->GetText()->GetValue();
+      Note(dialog);
       shown = dialog;
       painted = false;
       return Event_Skip;
+    }
+
+    void Note(ValidatorInfoDialog* dialog) {
+      ++seen->count;
+      seen->title = dialog->GetTitle();
+      seen->text = dialog->GetText()->GetValue();
+    }
+
+    static std::set<InfoSeen*>& Watched() {
+      static std::set<InfoSeen*> watched;
+      return watched;
     }
 
     void CloseShown() {

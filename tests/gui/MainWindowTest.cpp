@@ -1857,43 +1857,86 @@ TEST(MainWindowUnderAWindowManager, OpensWhereItWasClosedAsLargeAsItWas) {
   }
 }
 
-// Under a window manager, the keys work on the list as soon as its
-// information is closed with Enter: Ctrl+A selects every row and Ctrl+C
-// copies them, without a click into the list first.
-TEST(MainWindowUnderAWindowManager, TheKeysWorkOnTheListOnceItsInformationIsClosed) {
+// The clipboard of the display of environment as xclip reads it, in the
+// format target.
+std::string ClipboardOf(const std::vector<std::string>& environment,
+                        const std::string& target = "UTF8_STRING") {
+  return guitest::RunProgram({"/usr/bin/timeout", "10", "/usr/bin/xclip", "-o", "-selection",
+                              "clipboard", "-t", target},
+                             environment)
+      .out;
+}
+
+// Under a window manager, from the keyboard: the grid takes the keys while
+// the list information is open beside it. Ctrl+A and Ctrl+C copy the rows as
+// cells for a spreadsheet, with the lines as a saved view has them as CSV
+// beside them; Ctrl+3 shows the duplicates; Ctrl+I brings the information
+// forward and Escape closes it, the keys going back to the grid; Ctrl+W
+// closes the list and Ctrl+Q quits.
+TEST(MainWindowUnderAWindowManager, TheGridTakesTheKeysBesideTheListInformation) {
   ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
   guitest::WindowManagerDisplay display;
   ASSERT_TRUE(display.IsOk());
   TempFolder folder;
   const std::string list = folder / "numbers.txt";
-  WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n");
+  WriteBytes(list,
+             "Phone;Name\n+49 30 1111111;Anna\n+49 30 2222222;\"Bob \"\"B\"\"\"\n"
+             "+49 30 1111111;Carl\n");
+  const std::string header =
+      "Phone\tName\tStatus\tLine Type\tFormat National\tFormat International\tCountry\t"
+      "Location\n";
+  const std::string anna = "+49 30 1111111\tAnna\tUNKNOWN\t\t\t\t\t\n";
+  const std::string bob = "+49 30 2222222\t\"Bob \"\"B\"\"\"\tUNKNOWN\t\t\t\t\t\n";
+  const std::string carl = "+49 30 1111111\tCarl\tDUPLICATE\t\t\t\t\t\n";
   const std::vector<std::string> environment =
       display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
-  std::string copied;
-  guitest::RunProgram({Program(), list}, environment, [&](pid_t pid) {
-    const std::vector<std::string> info =
-        guitest::FindWindows(pid, "^Phone List Info$", true, environment);
-    if (!info.empty()) {
-      XDoTool({"key", "Return"}, environment);
-      guitest::RunEventsUntil([&] {
-        return XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                        "^Phone List Info$"},
-                       environment)
-            .empty();
+  // The clipboard after the keys, once it holds expected.
+  auto copied = [&](const std::vector<std::string>& keys, const std::string& expected) {
+    std::vector<std::string> command = {"key", "--delay", "100"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    XDoTool(command, environment);
+    std::string text;
+    guitest::RunEventsUntil([&] {
+      text = ClipboardOf(environment);
+      return text == expected;
+    });
+    return text;
+  };
+  std::string lines;
+  bool emptied = false;
+  const guitest::ProgramResult result =
+      guitest::RunProgram({Program(), list}, environment, [&](pid_t pid) {
+        if (guitest::FindWindows(pid, "^Phone List Info$", true, environment).empty()) {
+          ADD_FAILURE() << "no list information";
+          kill(pid, SIGKILL);
+          return;
+        }
+        EXPECT_EQ(copied({"ctrl+a", "ctrl+c"}, header + anna + bob + carl),
+                  header + anna + bob + carl);
+        lines = ClipboardOf(environment, "text/csv");
+        EXPECT_EQ(copied({"ctrl+3", "ctrl+a", "ctrl+c"}, header + carl), header + carl);
+        EXPECT_EQ(copied({"ctrl+1", "ctrl+a", "ctrl+c"}, header + anna + bob + carl),
+                  header + anna + bob + carl);
+        // Once the information is closed, Home in the grid selects the
+        // first row alone.
+        XDoTool({"key", "--delay", "200", "ctrl+i", "Escape"}, environment);
+        guitest::RunEventsUntil([&] {
+          return XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                          "^Phone List Info$"},
+                         environment)
+              .empty();
+        });
+        EXPECT_EQ(copied({"Home", "ctrl+c"}, header + anna), header + anna);
+        XDoTool({"key", "ctrl+w"}, environment);
+        emptied = !guitest::FindWindows(pid, "^Tarnwick$", true, environment).empty();
+        XDoTool({"key", "ctrl+q"}, environment);
       });
-      XDoTool({"key", "ctrl+a", "ctrl+c"}, environment);
-      guitest::RunEventsUntil([&] {
-        copied = guitest::RunProgram(
-                     {"/usr/bin/timeout", "10", "/usr/bin/xclip", "-o", "-selection", "clipboard"},
-                     environment)
-                     .out;
-        return !copied.empty();
-      });
-    }
-    kill(pid, SIGKILL);
-  });
-  EXPECT_NE(copied.find("+49 30 1111111"), std::string::npos) << copied;
-  EXPECT_NE(copied.find("+49 30 2222222"), std::string::npos) << copied;
+  EXPECT_EQ(lines,
+            "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\n"
+            "+49 30 1111111;Anna;UNKNOWN;;;;;\n+49 30 2222222;\"Bob \"\"B\"\"\";UNKNOWN;;;;;\n"
+            "+49 30 1111111;Carl;DUPLICATE;;;;;");
+  EXPECT_TRUE(emptied);
+  EXPECT_EQ(result.status, 0) << "Ctrl+Q did not quit";
 }
 
 TEST(wxGUIApplication, WithoutADisplayTheProgramPointsToTheCommandLineTool) {

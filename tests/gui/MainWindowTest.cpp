@@ -737,6 +737,43 @@ TEST(MainWindow, CommandsOnTheListWaitForAList) {
   }
 }
 
+// File > Close List empties the grid, the title and the list information;
+// the commands on a list wait for the next one; Ctrl+I brings the
+// information of a list back after it was closed.
+TEST(MainWindow, CloseListEmptiesTheWindow) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  window->OpenList(list);
+  guitest::WaitForListWork();
+  ValidatorInfoDialog* info = window->GetListInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->IsShown());
+  EXPECT_EQ(info->GetText()->GetValue().utf8_string(), kFiveNumbersStatistics);
+  // Hidden as its Close button does, Ctrl+I shows it again.
+  info->Close();
+  EXPECT_FALSE(info->IsShown());
+  guitest::Command(window.get(), kCommandListInfo);
+  EXPECT_TRUE(info->IsShown());
+
+  guitest::Command(window.get(), kCommandCloseList);
+  EXPECT_EQ(window->GetTitle(), "Tarnwick");
+  EXPECT_TRUE(GridRows(window.get()).empty());
+  EXPECT_FALSE(window->GetTable()->GetModel().HasList());
+  EXPECT_FALSE(info->IsShown());
+  EXPECT_EQ(info->GetText()->GetValue(), "");
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(0), "Ready.");
+  window->UpdateWindowUI();
+  for (int id : {kCommandCloseList, kCommandListInfo, kCommandSaveList, kCommandReload}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(id));
+  }
+  // Ctrl+I without a list shows nothing.
+  guitest::Command(window.get(), kCommandListInfo);
+  EXPECT_FALSE(info->IsShown());
+}
+
 TEST(MainWindow, CheckNumbersOfflineMarksBadNumbersAndAppliesTheViewAgain) {
   struct Case {
     int view;  // shown while the check runs

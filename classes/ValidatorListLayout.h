@@ -154,6 +154,11 @@ class ValidatorListLayout {
   std::string ViewText(const Records& records, const std::vector<uint32_t>& rows,
                        const std::string& path, const ValidatorOfflineResults& offline = {});
 
+  // The list at path as ViewText reads it, filling this (fresh) layout: the
+  // file analysed, or for a ".job" file the ".txt" beside it read with the
+  // layout of the ".jcf" beside it; none when that cannot be read.
+  std::optional<ValidatorListText> ReadViewList(const std::string& path);
+
   // The same operations on a list already read, so that loading a list reads
   // the file once: AnalyzeBytes analyses the bytes of a list file and answers
   // its text, which ReadNumbersFrom and ViewTextFrom take instead of reading
@@ -184,6 +189,19 @@ class ValidatorListLayout {
                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
                          const std::function<bool(std::string_view piece)>& write,
                          const LineOf& lineOf = {}) const;
+
+  // Records at rows as a table that a spreadsheet pastes into cells, written
+  // piece by piece to write: the list's header line first when it has one,
+  // then for each row, in the order given, the fields of its line split with
+  // this layout; each line followed by the six result columns as a saved
+  // view has them. Fields are separated by TAB and quoted as
+  // ValidatorText::AppendTableField quotes, and every line ends with LF.
+  // False, writing nothing, when the list no longer has a line per record;
+  // write answering false stops the writing. Only reads the layout and the
+  // list.
+  bool WriteTableTextFrom(const ValidatorListText& list, const Records& records,
+                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
+                          const std::function<bool(std::string_view piece)>& write) const;
 
   // The whole file, or the empty text when it cannot be read. The file is
   // read into buffer, whose memory is used again when it has room.

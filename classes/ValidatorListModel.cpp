@@ -369,6 +369,24 @@ bool ValidatorListModel::WriteRowsText(
   return true;
 }
 
+bool ValidatorListModel::WriteRowsTable(
+    const std::vector<uint32_t>& rows,
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (!HasList()) return false;
+  std::vector<uint32_t> recordIndexes;
+  recordIndexes.reserve(rows.size());
+  for (uint32_t row : rows) {
+    if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
+  }
+  if (loadedList != nullptr) {
+    return loadedList->layout.WriteTableTextFrom(loadedList->list, records, recordIndexes,
+                                                 offlineResults, write);
+  }
+  ValidatorListLayout layout;
+  const std::optional<ValidatorListText> list = layout.ReadViewList(filePath);
+  return list && layout.WriteTableTextFrom(*list, records, recordIndexes, offlineResults, write);
+}
+
 const std::string& ValidatorListModel::GetViewText() const {
   if (viewText.empty() && !IsJobList() && loadedList != nullptr) {
     std::string text;

@@ -214,6 +214,14 @@ class ValidatorListModel {
   // longer match its records.
   bool WriteRowsText(const std::vector<uint32_t>& rows,
                      const std::function<bool(std::string_view piece)>& write) const;
+  // Some rows of the current view (0-based, in any order) as a table that a
+  // spreadsheet pastes into cells, in the order given: the fields of their
+  // lines and their six result columns, tab-separated, with the header line
+  // first when the list has one (see ValidatorListLayout::WriteTableTextFrom).
+  // The lines come from where WriteRowsText takes them; false, writing
+  // nothing, where it writes nothing.
+  bool WriteRowsTable(const std::vector<uint32_t>& rows,
+                      const std::function<bool(std::string_view piece)>& write) const;
   // Whether the list file, when it was last read (at the view change or by
   // ReadFileMatches), was still the list loaded: the same text in the same
   // encoding with the same line breaks (for a job list: the files beside it

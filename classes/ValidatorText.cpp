@@ -105,6 +105,19 @@ std::string_view UnquoteField(std::string_view field, std::string& buffer) {
   return buffer;
 }
 
+void AppendTableField(std::string& out, std::string_view field) {
+  if (field.find_first_of("\t\r\n\"") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back(kQuote);
+  for (const char c : field) {
+    if (c == kQuote) out.push_back(kQuote);
+    out.push_back(c);
+  }
+  out.push_back(kQuote);
+}
+
 bool IsPlainCsvField(std::string_view field, char separator) {
   if (separator == '\n') return true;
   uint8_t quoting = 0;

@@ -42,6 +42,11 @@ std::string_view UnquoteField(std::string_view field, std::string& buffer);
 // the separator LF, as FWStringUtils::JoinCsv joins.
 void AppendCsvField(std::string& out, std::string_view field, char separator);
 
+// Appends the field as a cell of tab-separated text for a spreadsheet: as it
+// is, or, when it holds a TAB, a line break or a double quote, in double
+// quotes with each of its own double quotes doubled.
+void AppendTableField(std::string& out, std::string_view field);
+
 // Whether FWStringUtils::JoinCsv writes the field as it is: it holds no double
 // quote, separator, control character or byte of 0x80 or more.
 bool IsPlainCsvField(std::string_view field, char separator);

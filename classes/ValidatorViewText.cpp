@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,12 @@ constexpr const auto& kResultLabels = ValidatorListLayout::kResultLabels;
 // Columns written after the status: the online validation fills them, and
 // the offline check for the numbers it finds valid; else they stay empty.
 constexpr size_t kResultTexts = kResultLabels.size() - 1;
+
+// The texts of the result columns after the status, in their order.
+std::array<const std::string*, kResultTexts> ResultTexts(const ValidatorOfflineTexts& texts) {
+  return {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
+          &texts.location};
+}
 
 // Builds the lines of a CSV text: fields separated by one character, lines by
 // the line break.
@@ -72,15 +79,18 @@ std::string ValidatorListLayout::ViewText(const Records& records,
 std::string ValidatorListLayout::ViewText(const Records& records, const std::vector<uint32_t>& rows,
                                           const std::string& path,
                                           const ValidatorOfflineResults& offline) {
+  const std::optional<ValidatorListText> list = ReadViewList(path);
+  if (!list) return {};
+  return ViewTextFrom(*list, records, rows, offline);
+}
+
+std::optional<ValidatorListText> ValidatorListLayout::ReadViewList(const std::string& path) {
   if (IsJobPath(path)) {
-    if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return {};
-    ValidatorListText list =
-        ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")), lineBreak != "\n");
-    return ViewTextFrom(list, records, rows, offline);
+    if (!LoadJobConfiguration(SiblingPath(path, ".jcf"))) return std::nullopt;
+    return ValidatorListText::Decode(ReadListFile(SiblingPath(path, ".txt")), lineBreak != "\n");
   }
   // The analysis reads the list file exactly as building the view reads it.
-  ValidatorListText list = AnalyzeBytes(ReadListFile(path));
-  return ViewTextFrom(list, records, rows, offline);
+  return AnalyzeBytes(ReadListFile(path));
 }
 
 std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
@@ -180,11 +190,7 @@ void ValidatorListLayout::WriteViewTextFrom(
         writer.Field(ValidatorPhoneNumber::StatusName(record.status));
         const ValidatorOfflineTexts texts =
             ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), result);
-        for (const std::string* text :
-             {&texts.lineType, &texts.nationalFormat, &texts.internationalFormat, &texts.region,
-              &texts.location}) {
-          writer.Field(*text);
-        }
+        for (const std::string* text : ResultTexts(texts)) writer.Field(*text);
       } else {
         writer.FollowingFields(resultColumnsFor(record.status), 1 + kResultTexts);
       }
@@ -192,4 +198,66 @@ void ValidatorListLayout::WriteViewTextFrom(
   };
   ValidatorParallel::InOrder(rowParts, ValidatorParallel::Workers(rowParts, threads), buildPart,
                              write);
+}
+
+bool ValidatorListLayout::WriteTableTextFrom(
+    const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
+    const ValidatorOfflineResults& offline,
+    const std::function<bool(std::string_view piece)>& write) const {
+  const size_t first = header ? 1 : 0;
+  if (list.LineCount() != records.size() + first) return false;
+
+  std::string out;
+  std::vector<std::string_view> fields;
+  std::string unquoted;
+  // The fields of a line of the list, split as reading the list splits it.
+  const auto appendLine = [&](std::string_view line) {
+    if (separator == 0) {
+      ValidatorText::AppendTableField(out, ValidatorText::UnquoteField(line, unquoted));
+      return;
+    }
+    ValidatorText::SplitFields(line, separator, fields);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) out.push_back('\t');
+      ValidatorText::AppendTableField(out, ValidatorText::UnquoteField(fields[i], unquoted));
+    }
+  };
+  if (header) {
+    appendLine(list.Line(0));
+    for (std::string_view label : kResultLabels) {
+      out.push_back('\t');
+      out.append(label);
+    }
+    out.push_back('\n');
+  }
+  constexpr size_t kPieceBytes = size_t{1} << 20;
+  std::optional<ValidatorLineCursor> cursor;
+  for (const uint32_t row : rows) {
+    if (row >= records.size()) continue;
+    // Rows come in the order shown, which may go back in the list.
+    if (!cursor || first + row < cursor->LineNumber()) cursor.emplace(list, first + row);
+    cursor->SkipTo(first + row);
+    appendLine(cursor->Next());
+    const ValidatorPhoneNumber& record = records[row];
+    out.push_back('\t');
+    ValidatorText::AppendTableField(out, ValidatorPhoneNumber::StatusName(record.status));
+    const ValidatorOfflineResult result = offline.Of(records, row);
+    if (result.IsValid()) {
+      const ValidatorOfflineTexts texts =
+          ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), result);
+      for (const std::string* text : ResultTexts(texts)) {
+        out.push_back('\t');
+        ValidatorText::AppendTableField(out, *text);
+      }
+    } else {
+      out.append(kResultTexts, '\t');
+    }
+    out.push_back('\n');
+    if (out.size() >= kPieceBytes) {
+      if (!write(out)) return true;
+      out.clear();
+    }
+  }
+  if (!out.empty()) write(out);
+  return true;
 }

@@ -1,5 +1,6 @@
 #include "CommandRegistry.h"
 
+#include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 #include <wx/translation.h>
@@ -18,6 +19,8 @@ CommandRegistry BuildRegistry() {
   registry.AddMenu(kMenuSortBy, "SortByMenu", wxTRANSLATE("S&ort By"));
   registry.AddCommand(kCommandExit, {"Exit", wxTRANSLATE("E&xit"), wxTRANSLATE("Exit"),
                                      wxTRANSLATE("Exit"), "Alt-X", wxITEM_NORMAL});
+  // Ctrl+Q quits as on every desktop, besides the program's own Alt+X.
+  registry.AddExtraAccelerator(kCommandExit, "Ctrl+Q");
   registry.AddCommand(kCommandAbout,
                       {"About", wxTRANSLATE("&About..."), wxTRANSLATE("Show about dialog"),
                        wxTRANSLATE("Show about dialog"), "", wxITEM_NORMAL});
@@ -42,25 +45,29 @@ CommandRegistry BuildRegistry() {
       {"SaveList", wxTRANSLATE("&Save View As List..."), wxTRANSLATE("Save View As List"),
        wxTRANSLATE("Save selection to a new phone number list"), "Ctrl+S", wxITEM_NORMAL});
   registry.AddCommand(
+      kCommandCloseList,
+      {"CloseList", wxTRANSLATE("Clos&e List"), wxTRANSLATE("Close List"),
+       wxTRANSLATE("Close the list and empty the window"), "Ctrl+W", wxITEM_NORMAL});
+  registry.AddCommand(
       kCommandUploadPage,
       {"UploadPage", wxTRANSLATE("Go To List &Upload"), wxTRANSLATE("Go To List Upload Page"),
        wxTRANSLATE("Open list upload page in web browser"), "", wxITEM_NORMAL});
   registry.AddCommand(kCommandShowAll,
                       {"ShowAll", wxTRANSLATE("Show &All"), wxTRANSLATE("Show all phone numbers"),
-                       wxTRANSLATE("Show complete phone number list"), "", wxITEM_RADIO});
+                       wxTRANSLATE("Show complete phone number list"), "Ctrl+1", wxITEM_RADIO});
   registry.AddCommand(
       kCommandShowBads,
       {"ShowBads", wxTRANSLATE("Show &Bad Numbers"), wxTRANSLATE("Show bad phone numbers"),
-       wxTRANSLATE("Show bad phone numbers only"), "", wxITEM_RADIO});
+       wxTRANSLATE("Show bad phone numbers only"), "Ctrl+2", wxITEM_RADIO});
   registry.AddCommand(kCommandShowDuplicates,
                       {"ShowDuplicates", wxTRANSLATE("Show &Duplicates"),
                        wxTRANSLATE("Show duplicate phone numbers"),
-                       wxTRANSLATE("Show duplicate phone numbers only"), "", wxITEM_RADIO});
-  registry.AddCommand(
-      kCommandShowNeedValidate,
-      {"ShowNeedValidate", wxTRANSLATE("Show Need &Validate"),
-       wxTRANSLATE("Show validate phone numbers"),
-       wxTRANSLATE("Show only phone numbers that require online validation"), "", wxITEM_RADIO});
+                       wxTRANSLATE("Show duplicate phone numbers only"), "Ctrl+3", wxITEM_RADIO});
+  registry.AddCommand(kCommandShowNeedValidate,
+                      {"ShowNeedValidate", wxTRANSLATE("Show Need &Validate"),
+                       wxTRANSLATE("Show validate phone numbers"),
+                       wxTRANSLATE("Show only phone numbers that require online validation"),
+                       "Ctrl+4", wxITEM_RADIO});
   registry.AddCommand(
       kCommandListInfo,
       {"ListInfo", wxTRANSLATE("List &Information"), wxTRANSLATE("List Information"),
@@ -134,6 +141,12 @@ void CommandRegistry::AppendMenuItem(wxMenu* menu, int id, const wxSize& picture
   const std::string name = ToUtf8(info.name);
   if (info.kind == wxITEM_NORMAL && HasImage(ImageKey(name, pictureSize))) {
     item->SetBitmap(GetBitmap(name, pictureSize));
+  }
+  const auto extraAccelerator = extraAccelerators.find(id);
+  wxAcceleratorEntry extra;
+  if (extraAccelerator != extraAccelerators.end() && extra.FromString(extraAccelerator->second)) {
+    extra.Set(extra.GetFlags(), extra.GetKeyCode(), id);
+    item->AddExtraAccel(extra);
   }
   menu->Append(item);
 }

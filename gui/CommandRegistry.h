@@ -39,6 +39,7 @@ enum CommandId : int {
   kCommandReload = 6014,
   kMenuEdit = 6015,
   kCommandGoToLine = 6030,
+  kCommandCloseList = 6031,
   // Find, the filter and the sort of the view.
   kCommandFind = 6040,
   kCommandFindNext = 6041,
@@ -71,11 +72,15 @@ struct MenuInfo {
 
 class CommandRegistry {
  public:
-  // The registry with the program's twenty-three commands and five menus.
+  // The registry with the program's twenty-four commands and five menus.
   static const CommandRegistry& Instance();
 
   void AddCommand(int id, const CommandInfo& info) { commands[id] = info; }
   void AddMenu(int id, const wxString& name, const wxString& title) { menus[id] = {name, title}; }
+  // A second key of the command's menu item, not shown in the menu.
+  void AddExtraAccelerator(int id, const wxString& accelerator) {
+    extraAccelerators[id] = accelerator;
+  }
 
   // The command's entry; FWEInternal for an unknown id.
   const CommandInfo& Command(int id) const;
@@ -95,4 +100,5 @@ class CommandRegistry {
  private:
   std::map<int, CommandInfo> commands;
   std::map<int, MenuInfo> menus;
+  std::map<int, wxString> extraAccelerators;
 };

@@ -24,6 +24,12 @@ constexpr int kWidestText = 480;
 // file stays as it was.
 struct SaveCancelled {};
 
+// "37 %": the share of a file read, in the user's language.
+wxString PercentText(int percent) {
+  // TRANSLATORS: the share of a list file read so far, such as "37 %".
+  return wxString::Format(_("%d %%"), percent);
+}
+
 std::string FileName(const std::string& path) {
   return FWFile::FileNamePart(path, FWFile::Separator);
 }
@@ -237,7 +243,9 @@ void ListWork::ShowDialog() {
   // around the text keeps the minimum size it was added with, so it is sized
   // itself.
   wxStaticText* label = dialog->GetTextLabel();
-  const int width = std::clamp(label->GetTextExtent(job.text).x, narrowestText,
+  // Room for the percentage read after the text.
+  const int percentWidth = label->GetTextExtent(" " + PercentText(100)).x;
+  const int width = std::clamp(label->GetTextExtent(job.text).x + percentWidth, narrowestText,
                                std::max(narrowestText, kWidestText));
   if (width != label->GetSize().x) {
     label->SetMinSize(wxSize(width, -1));
@@ -248,8 +256,9 @@ void ListWork::ShowDialog() {
     dialog->GetSizer()->SetSizeHints(dialog);
     dialog->Layout();
   }
-  label->SetLabel(ShortenPath(job.text, label, width));
-  label->SetToolTip(label->GetLabel() != job.text ? job.text : wxString());
+  shownText = ShortenPath(job.text, label, width - percentWidth);
+  label->SetLabel(shownText);
+  label->SetToolTip(shownText != job.text ? job.text : wxString());
   ShowProgress();
   dialog->Centre(wxBOTH);
   // The busy cursor would hide that Cancel can be pressed.
@@ -264,11 +273,15 @@ void ListWork::ShowProgress() {
   const uint64_t read = running->thread.BytesRead();
   const uint64_t size = running->thread.ByteCount();
   wxGauge* gauge = dialog->GetGauge();
+  wxStaticText* label = dialog->GetTextLabel();
   if (size > 0 && read < size) {
-    gauge->SetValue(static_cast<int>(read * static_cast<uint64_t>(gauge->GetRange()) / size));
+    const int percent = static_cast<int>(read * 100 / size);
+    gauge->SetValue(percent * gauge->GetRange() / 100);
+    label->SetLabel(shownText + " " + PercentText(percent));
   } else {
     // A pipe, whose size is unknown, or the checking after the reading.
     gauge->Pulse();
+    label->SetLabel(shownText);
   }
 }
 
@@ -319,6 +332,20 @@ ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListMod
     FW_RAISE(error);
   };
   job.completed = [loaded, take = std::move(take)] { take(*loaded); };
+  return job;
+}
+
+ListJob CloseListJob(const ValidatorListModel& model,
+                     std::function<void(ValidatorListModel& empty)> take) {
+  auto empty = std::make_shared<ValidatorListModel>();
+  ListJob job;
+  job.title = _("Close List");
+  job.text = wxString::Format(_("Closing %s..."), FromUtf8(FileName(model.GetFilePath())));
+  job.readsList = false;
+  // The work holds the model to the end, so that the list it then has goes
+  // with the work on its thread.
+  job.work = [empty](const ValidatorListModel::Progress&) { return empty != nullptr; };
+  job.completed = [empty, take = std::move(take)] { take(*empty); };
   return job;
 }
 

@@ -3,7 +3,8 @@
 // list, changing the view, saving a view. ListWork runs one ListJob at a time
 // on a ListWorkThread so that the window goes on painting. The window is
 // disabled while a job runs; a job that takes longer than half a second shows
-// a progress dialog with its text, a gauge of the bytes read and Cancel.
+// a progress dialog with its text, a gauge of the bytes read with their
+// percentage after the text ("Reading numbers.csv... 37 %") and Cancel.
 // Cancel (the button, Escape, closing the dialog) hands the window back at
 // once with everything as it was: the job's result, which it builds apart
 // from what the window shows, is dropped, and its thread stops at its next
@@ -191,6 +192,7 @@ class ListWork : public wxEvtHandler {
   wxProgressTextDialog* dialog = nullptr;  // a child of window, once made
   bool dialogShown = false;
   int narrowestText = 0;    // the width of the dialog's status line as made
+  wxString shownText;       // the job's text as the status line has room for it
   wxTimer dialogTimer;      // shows the dialog after kDialogDelay
   wxTimer pollTimer;        // while a thread runs
   bool busyCursor = false;  // shown until the dialog is
@@ -204,6 +206,11 @@ class ListWork : public wxEvtHandler {
 // list that cannot be read fails with the reason.
 ListJob LoadListJob(const std::string& path, std::function<void(ValidatorListModel& loaded)> take,
                     ValidatorView view = ValidatorView::All);
+// Puts an empty list in the place of model's: take gets a model without a
+// list to take it from (its list is then model's, released on the job's
+// thread).
+ListJob CloseListJob(const ValidatorListModel& model,
+                     std::function<void(ValidatorListModel& empty)> take);
 // Prepares the view of the View command commandId for model, which must
 // stay as it is until the job has ended; take gets it to make current (see
 // ValidatorListModel::TakeView).

@@ -142,6 +142,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
   EVT_UPDATE_UI(kCommandListInfo, MainWindow::OnUpdateListCommand)
   EVT_MENU_RANGE(wxID_FILE1, wxID_FILE8, MainWindow::OnRecentList)
   EVT_MENU(kCommandSaveList, MainWindow::OnSaveList)
+  EVT_MENU(kCommandCloseList, MainWindow::OnCloseList)
+  EVT_UPDATE_UI(kCommandCloseList, MainWindow::OnUpdateListCommand)
   EVT_MENU(kCommandUploadPage, MainWindow::OnUploadPage)
   EVT_MENU(kCommandCopy, MainWindow::OnCopy)
   EVT_UPDATE_UI(kCommandCopy, MainWindow::OnUpdateCopy)
@@ -260,7 +262,7 @@ void MainWindow::BuildMenuBar() {
     menuBar->Append(menu, commands.MenuTitle(menuId));
   };
   addMenu(kMenuFile, {kCommandLoadList, kCommandReload, kCommandCheckOffline, kCommandSaveList,
-                      kCommandUploadPage, kCommandExit});
+                      kCommandCloseList, kCommandUploadPage, kCommandExit});
   recentMenu = new wxMenu;
   recentItem = menuBar->GetMenu(0)->Insert(1, kMenuRecentLists, _("Recent &Lists"), recentMenu,
                                            _("Open one of the lists opened last"));
@@ -662,18 +664,68 @@ wxString MainWindow::GetChangeNotice() const {
   return changeNotice->IsShown() ? changeNoticeText : wxString();
 }
 
-void MainWindow::ShowListInfo() {
-  ValidatorInfoDialog info(this, wxID_ANY, _("Phone List Info"), wxDefaultPosition, wxDefaultSize,
-                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN |
-                               wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
-  info.GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
-  info.ShowModal();
-  grid->SetFocus();
+void MainWindow::ShowListInfo(bool activate) {
+  if (listInfo == nullptr) {
+    listInfo = new ValidatorInfoDialog(
+        this, wxID_ANY, _("Phone List Info"), wxDefaultPosition, wxDefaultSize,
+        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxCLIP_CHILDREN |
+            wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+    listInfo->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+      event.Skip();
+      if (!event.IsShown()) grid->SetFocus();
+    });
+  }
+  listInfo->GetText()->SetValue(FromUtf8(GetTable()->GetStatisticsText()));
+  if (!listInfo->IsShown()) {
+    PlaceBeside(listInfo);
+    // Shown after a load it leaves the keys to the grid; asked for, it
+    // takes them.
+    if (activate) {
+      listInfo->Show();
+    } else {
+      listInfo->ShowWithoutActivating();
+    }
+  }
+  if (activate) {
+    listInfo->Raise();
+    listInfo->SetFocus();
+  }
+}
+
+void MainWindow::PlaceBeside(wxWindow* window) const {
+  // Right of this window where the screen has room, else over the right
+  // end of the grid, so that the rows stay in sight.
+  const wxRect frame = GetScreenRect();
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect screen = wxDisplay(display != wxNOT_FOUND ? display : 0).GetClientArea();
+  const wxSize size = window->GetSize();
+  int x = frame.GetRight() + 1;
+  if (x + size.x > screen.GetRight() + 1) x = std::max(screen.x, frame.GetRight() + 1 - size.x);
+  const int y = std::clamp(grid->GetScreenPosition().y, screen.y,
+                           std::max(screen.y, screen.GetBottom() + 1 - size.y));
+  window->Move(x, y);
+}
+
+void MainWindow::OnCloseList(wxCommandEvent&) {
+  if (!GetTable()->GetModel().HasList()) return;
+  // The list goes on the work's thread, since freeing a big list takes a
+  // while.
+  ListJob job = CloseListJob(GetTable()->GetModel(), [this](ValidatorListModel& empty) {
+    GetTable()->TakeList(empty);
+    SetTitle(FromUtf8(ProductValue("FileName")));
+    SetStatusText(_("Ready."), 0);
+    ShowChangeNotice();
+    if (listInfo != nullptr) {
+      listInfo->GetText()->Clear();
+      listInfo->Hide();
+    }
+  });
+  listWork->Start(std::move(job));
 }
 
 void MainWindow::ShowOfflineResults(ValidatorOfflineCheckedList results) {
   GetTable()->TakeOfflineResults(std::move(results));
-  ApplyView(CheckedView(), [this] { ShowListInfo(); });
+  ApplyView(CheckedView(), [this] { ShowListInfo(false); });
 }
 
 void MainWindow::OnExit(wxCommandEvent&) { Close(false); }
@@ -701,7 +753,7 @@ void MainWindow::OnLoadList(wxCommandEvent&) {
 void MainWindow::OpenList(const std::string& path, std::function<void()> then) {
   LoadList(path, [this, then] {
     if (then) then();
-    ShowListInfo();
+    ShowListInfo(false);
   });
 }
 
@@ -736,7 +788,7 @@ void MainWindow::OnReload(wxCommandEvent&) {
   const ValidatorListModel& model = GetTable()->GetModel();
   if (!model.HasList()) return;
   LoadList(
-      model.GetFilePath(), [this] { ShowListInfo(); }, shownView);
+      model.GetFilePath(), [this] { ShowListInfo(false); }, shownView);
 }
 
 void MainWindow::OnCheckOffline(wxCommandEvent&) {
@@ -920,7 +972,9 @@ void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
   });
 }
 
-void MainWindow::OnListInfo(wxCommandEvent&) { ShowListInfo(); }
+void MainWindow::OnListInfo(wxCommandEvent&) {
+  if (GetTable()->GetModel().HasList()) ShowListInfo(true);
+}
 
 void MainWindow::OnUploadPage(wxCommandEvent&) { OpenURL(FromUtf8(UploadPageURL()), this); }
 

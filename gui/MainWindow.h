@@ -29,6 +29,7 @@
 
 class ValidatorGrid;
 class ValidatorGridTable;
+class ValidatorInfoDialog;
 class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
@@ -62,6 +63,8 @@ class MainWindow : public wxFrame {
   // How long typing in the filter field pauses before the rows are
   // filtered.
   static constexpr int kFilterTypingPause = 300;  // milliseconds
+  // The list information window once it has been shown, else null.
+  ValidatorInfoDialog* GetListInfo() const { return listInfo; }
 
  private:
   void BuildMenuBar();
@@ -131,9 +134,13 @@ class MainWindow : public wxFrame {
   bool ConfirmReplacingList(const std::string& path, const wxString& viewName);
   // Tells that the preferences file was damaged and kept aside, once.
   void TellDamagedPreferences();
-  // The statistics of the list in the information dialog; the grid has the
-  // keyboard focus once it is closed.
-  void ShowListInfo();
+  // The statistics of the list in the information window, which leaves the
+  // grid usable: made the first time, its text replaced when it is open.
+  // activate: the window is raised and takes the keys; else, newly shown, it
+  // leaves them where they are. The grid has the keys once it is closed.
+  void ShowListInfo(bool activate);
+  // Moves window, a top-level one, beside this one on the screen.
+  void PlaceBeside(wxWindow* window) const;
   // Gives the completed offline check's results to the list, applies the
   // current view again and shows the new statistics.
   void ShowOfflineResults(ValidatorOfflineCheckedList results);
@@ -155,6 +162,9 @@ class MainWindow : public wxFrame {
   void OnRecentList(wxCommandEvent& event);
   void OnListInfo(wxCommandEvent& event);
   void OnUploadPage(wxCommandEvent& event);
+  // Empties the window of its list: the grid, the title and the list
+  // information; the commands on a list wait for the next one.
+  void OnCloseList(wxCommandEvent& event);
   void OnShowView(wxCommandEvent& event);
   // Edit > Copy and Select All work on the grid wherever the focus is.
   void OnCopy(wxCommandEvent& event);
@@ -180,7 +190,10 @@ class MainWindow : public wxFrame {
   // and framed it.
   void OnActivate(wxActivateEvent& event);
 
-  ValidatorGrid* grid = nullptr;      // a child window
+  ValidatorGrid* grid = nullptr;  // a child window
+  // The list information, a child window made when first shown; closing
+  // it hides it.
+  ValidatorInfoDialog* listInfo = nullptr;
   FindBar* findBar = nullptr;         // below the grid, a child window
   wxTextCtrl* filterField = nullptr;  // on the toolbar
   wxTimer filterTimer;                // filters once typing pauses

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ValidatorGridTable.h"
+#include "wxGUIApplication.h"
 
 namespace {
 
@@ -202,20 +203,36 @@ std::vector<uint32_t> ValidatorGrid::SelectedRows() const {
 void ValidatorGrid::CopySelectedRows() {
   const std::vector<uint32_t> rows = SelectedRows();
   if (rows.empty()) return;
-  wxString text;
+  const ValidatorListModel& model = Table()->GetModel();
+  auto* data = new wxDataObjectComposite;
   {
     wxBusyCursor busy;  // all rows of a big list take a moment
-    std::string bytes;
-    const bool written = Table()->GetModel().WriteRowsText(rows, [&bytes](std::string_view piece) {
-      bytes.append(piece);
-      return true;
-    });
-    if (!written) return;
-    text = ValidatorGridTable::ListText(bytes);
+    std::string table;
+    std::string listLines;
+    auto into = [](std::string& text) {
+      return [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+      };
+    };
+    if (!model.WriteRowsTable(rows, into(table)) || !model.WriteRowsText(rows, into(listLines))) {
+      delete data;
+      return;
+    }
+    // Spreadsheets paste the plain text into cells; a program that asks
+    // for CSV gets the lines as a saved view has them.
+    data->Add(new wxTextDataObject(ValidatorGridTable::ListText(table)), true);
+    const std::string csv = ToUtf8(ValidatorGridTable::ListText(listLines));
+    auto* lines = new wxCustomDataObject(wxDataFormat(kListLinesFormat));
+    lines->SetData(csv.size(), csv.data());
+    data->Add(lines);
   }
   wxClipboardLocker clipboard;
-  if (!clipboard) return;
-  wxTheClipboard->SetData(new wxTextDataObject(text));
+  if (!clipboard) {
+    delete data;
+    return;
+  }
+  wxTheClipboard->SetData(data);
 }
 
 int ValidatorGrid::RowsPerPage() const {

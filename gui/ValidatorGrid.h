@@ -4,7 +4,7 @@
 // Up and Down arrow keys, Page Up and Down, Home and End move the row
 // selection (with Shift they extend it), Left and Right scroll the columns,
 // Ctrl+A selects every row of the view and Ctrl+C copies the selected rows
-// as saving the view writes them, which the context menu offers too. The
+// as cells for a spreadsheet, which the context menu offers too. The
 // columns are as wide as what they show on the first rows of the view, or
 // as the user drags them, which they keep for the next list with such a
 // column; the last one takes the rest of the window's width.
@@ -52,10 +52,15 @@ class ValidatorGrid : public wxGrid {
   // Makes row the cursor's row, selected alone and shown in the window.
   void GoToRow(int row) { MoveToRow(row, false); }
 
-  // Puts the selected rows on the clipboard as text (see
-  // ValidatorListModel::WriteRowsText): the lines they came from, even when
-  // the list file has changed since; nothing when no row is selected or a
-  // job list's files no longer match its records.
+  // The clipboard format of the copied rows' lines as a saved view has them.
+  static constexpr const char* kListLinesFormat = "text/csv";
+
+  // Puts the selected rows on the clipboard: as text, tab-separated cells for
+  // a spreadsheet (see ValidatorListModel::WriteRowsTable), and in
+  // kListLinesFormat the lines they came from as saving the view writes them
+  // (see ValidatorListModel::WriteRowsText), even when the list file has
+  // changed since; nothing when no row is selected or a job list's files no
+  // longer match its records.
   void CopySelectedRows();
 
   // The column's label, with the arrow of the sort when the rows are

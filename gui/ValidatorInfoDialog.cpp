@@ -1,6 +1,7 @@
 #include "ValidatorInfoDialog.h"
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/math.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -23,9 +24,15 @@ ValidatorInfoDialog::ValidatorInfoDialog(wxWindow* parent, wxWindowID id, const 
   text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { LineUpValues(); });
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  auto* copy = new wxButton(this, wxID_COPY, _("&Copy"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "copy");
+  buttonRow->Add(copy, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  copy->Bind(wxEVT_BUTTON, &ValidatorInfoDialog::OnCopy, this);
   auto* close = new wxButton(this, wxID_OK, _("Close"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "button");
   buttonRow->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  // Escape and the close box hide the window as Close does.
+  SetEscapeId(wxID_OK);
   // Enter closes the dialog, as the only button promises.
   close->SetDefault();
   close->SetFocus();
@@ -56,4 +63,10 @@ void ValidatorInfoDialog::LineUpValues() {
   wxTextAttr style;
   style.SetTabs(stops);
   text->SetStyle(0, text->GetLastPosition(), style);
+}
+
+void ValidatorInfoDialog::OnCopy(wxCommandEvent&) {
+  wxClipboardLocker clipboard;
+  if (!clipboard) return;
+  wxTheClipboard->SetData(new wxTextDataObject(text->GetValue()));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // ValidatorInfoDialog: the statistics of a loaded list in a read-only,
-// non-wrapping text with a Close button. Each line is a key, a TAB and a
-// value; the values line up at one tab stop right of the longest key.
+// non-wrapping text, whose lines can be selected and copied, with a Copy
+// button that copies all of them and a Close button. Each line is a key, a
+// TAB and a value; the values line up at one tab stop right of the longest
+// key. Shown beside the main window without blocking it: Close, Escape and
+// the close box hide it, to be shown again.
 //
 // GUI thread only.
 
@@ -20,6 +23,8 @@ class ValidatorInfoDialog : public wxDialog {
  private:
   // Sets the tab stop for the text just put in.
   void LineUpValues();
+  // Puts the whole text on the clipboard.
+  void OnCopy(wxCommandEvent& event);
 
   wxTextCtrl* text = nullptr;
 };

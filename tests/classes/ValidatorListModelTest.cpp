@@ -755,6 +755,99 @@ TEST_F(ValidatorListModelTest, TheTextOfSomeRowsOfAJobListComesFromTheFilesBesid
       text);
 }
 
+namespace {
+
+// What WriteRowsTable writes for rows; "<none>" when it answers false.
+std::string TableOf(const ValidatorListModel& model, const std::vector<uint32_t>& rows) {
+  std::string text;
+  const bool written = model.WriteRowsTable(rows, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return written ? text : "<none>";
+}
+
+const std::string kTableHeader =
+    "\tStatus\tLine Type\tFormat National\tFormat International\tCountry\tLocation\n";
+
+}  // namespace
+
+// Rows as a spreadsheet pastes them into cells: the fields of the list's
+// line, split as the list is read, then the six result columns, separated by
+// TAB; a field with a TAB, a line break or a double quote in double quotes.
+TEST_F(ValidatorListModelTest, SomeRowsAsATableForASpreadsheet) {
+  struct Case {
+    const char* what;
+    std::string list;
+    ValidatorView view;
+    std::vector<uint32_t> rows;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"a header and fields that need quotes",
+       "Name;Phone\r\n\"a;b\";1\r\n\"say \"\"hi\"\"\";2\r\n\"two\r\nlines\";3\r\n"
+       "tab\there;4\r\n\xC3\x84rzte;1\r\n",
+       ValidatorView::All,
+       {0, 1, 2, 3, 4},
+       "Name\tPhone" + kTableHeader +
+           "a;b\t1\tUNKNOWN\t\t\t\t\t\n"
+           "\"say \"\"hi\"\"\"\t2\tUNKNOWN\t\t\t\t\t\n"
+           "\"two\nlines\"\t3\tUNKNOWN\t\t\t\t\t\n"
+           "\"tab\there\"\t4\tUNKNOWN\t\t\t\t\t\n"
+           "\xC3\x84rzte\t1\tDUPLICATE\t\t\t\t\t\n"},
+      {"rows in the order given, going back in the list",
+       "Phone,Country\n1,DE\n2,AT\n3,CH\n",
+       ValidatorView::All,
+       {2, 0, 1},
+       "Phone\tCountry" + kTableHeader +
+           "3\tCH\tUNKNOWN\t\t\t\t\t\n1\tDE\tUNKNOWN\t\t\t\t\t\n2\tAT\tUNKNOWN\t\t\t\t\t\n"},
+      {"no header: no header line",
+       "555-0001\n555-0002\n555-0001\n",
+       ValidatorView::All,
+       {2},
+       "555-0001\tDUPLICATE\t\t\t\t\t\n"},
+      {"rows count within the view",
+       "555-0001\n555-0002\n555-0001\n",
+       ValidatorView::Duplicates,
+       {0, 5},
+       "555-0001\tDUPLICATE\t\t\t\t\t\n"},
+      {"no rows", "Phone;Country\n1;DE\n", ValidatorView::All, {}, "Phone\tCountry" + kTableHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadList(files.Write("list.csv", c.list));
+    model.ShowView(c.view);
+    EXPECT_EQ(c.table, TableOf(model, c.rows));
+  }
+  EXPECT_EQ("<none>", TableOf(ValidatorListModel(), {0}));
+}
+
+// After the offline check the result columns carry its texts, as a saved
+// view has them.
+TEST_F(ValidatorListModelTest, ATableOfCheckedRowsCarriesTheResultTexts) {
+  LoadList(files.Write("list.txt", "+49 151 23456789\n030 12\n"));
+  ASSERT_TRUE(model.CheckOffline());
+  model.ShowView(ValidatorView::All);
+  const std::string table = TableOf(model, {0, 1});
+  EXPECT_EQ(
+      "+49 151 23456789\tUNKNOWN\tMOBILE\t01512 3456789\t+49 1512 3456789\tDE\tGermany\n"
+      "030 12\tINVALID\t\t\t\t\t\n",
+      table);
+}
+
+TEST_F(ValidatorListModelTest, ATableOfAJobListComesFromTheFilesBesideIt) {
+  files.Write("data.jcf",
+              "#S1#\nLineBreak=\"Unix\"\nHeader=\"true\"\nSeparator=\";\"\n"
+              "PhoneColumn=\"2\"\n");
+  files.Write("data.txt", "Name;Phone\nx;1\ny;2\nz;2\n");
+  LoadList(files.Write("data.job", "1\n2\n2\n"));
+  EXPECT_EQ("Name\tPhone" + kTableHeader + "z\t2\tDUPLICATE\t\t\t\t\t\nx\t1\tUNKNOWN\t\t\t\t\t\n",
+            TableOf(model, {2, 0}));
+  // Files beside it that no longer match its records: nothing.
+  files.Write("data.txt", "Name;Phone\nx;1\n");
+  EXPECT_EQ("<none>", TableOf(model, {0}));
+}
+
 // ---- Work on another thread: reports, cancelling, taking over ----
 
 namespace {

@@ -30,6 +30,7 @@
 #include "CommandRegistry.h"
 #include "FWFile.h"
 #include "FWFileTestSupport.h"
+#include "Latch.h"
 #include "ListWork.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
@@ -281,6 +282,52 @@ const CancelWay kCancelWays[] = {
      }},
     {"closing the dialog", [](wxProgressTextDialog* dialog) { dialog->Close(); }},
 };
+
+// The progress shows the share of the bytes read as a percentage after the
+// text and on the gauge; work whose size is unknown (a pipe, or the
+// checking after the reading) has the gauge pulse without a percentage.
+TEST(ListWork, TheProgressShowsThePercentageOfTheBytesRead) {
+  Window window;
+  const struct {
+    uint64_t read;
+    uint64_t size;
+    std::string text;
+    int gauge;  // -1: pulsing, whatever its value
+  } cases[] = {
+      {37, 100, "Reading slow.txt... 37 %", 37},
+      {999, 1000, "Reading slow.txt... 99 %", 99},
+      {5000, 0, "Reading slow.txt...", -1},
+      {100, 100, "Reading slow.txt...", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Latch reported;
+    Latch release;
+    ListJob job;
+    job.title = "Check List";
+    job.text = "Reading slow.txt...";
+    job.readsList = false;
+    job.work = [&](const ValidatorListModel::Progress& progress) {
+      progress(c.read, c.size);
+      reported.Open();
+      release.Wait();
+      return false;
+    };
+    window->GetListWork().Start(std::move(job));
+    ASSERT_TRUE(reported.Wait());
+    wxProgressTextDialog* dialog = WaitForProgressDialog(window.get());
+    ASSERT_NE(dialog, nullptr);
+    guitest::RunEventsUntil(
+        [&] { return dialog->GetTextLabel()->GetLabel().utf8_string() == c.text; });
+    EXPECT_EQ(dialog->GetTextLabel()->GetLabel().utf8_string(), c.text);
+    if (c.gauge >= 0) {
+      EXPECT_EQ(dialog->GetGauge()->GetValue(), c.gauge);
+    }
+    if (c.read == 37) Screenshot("misc-progress");
+    release.Open();
+    EXPECT_TRUE(guitest::WaitForListWork());
+  }
+}
 
 TEST(ListWork, ACancelledLoadLeavesTheListTheViewTheTitleAndThePreferences) {
   for (const CancelWay& way : kCancelWays) {

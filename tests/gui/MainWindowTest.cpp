@@ -180,6 +180,8 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
          "Check the phone numbers on this computer before online validation", wxITEM_NORMAL, true},
         {kCommandSaveList, "&Save View As List...\tCtrl+S",
          "Save selection to a new phone number list", wxITEM_NORMAL, true},
+        {kCommandCloseList, "Clos&e List\tCtrl+W", "Close the list and empty the window",
+         wxITEM_NORMAL, false},
         {kCommandUploadPage, "Go To List &Upload", "Open list upload page in web browser",
          wxITEM_NORMAL, true},
         {kCommandExit, "E&xit\tAlt-X", "Exit", wxITEM_NORMAL, false}}},
@@ -201,11 +203,13 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
          wxITEM_NORMAL, false}}},
       // GTK draws no pictures on radio items.
       {"&View",
-       {{kCommandShowAll, "Show &All", "Show complete phone number list", wxITEM_RADIO, false},
-        {kCommandShowBads, "Show &Bad Numbers", "Show bad phone numbers only", wxITEM_RADIO, false},
-        {kCommandShowDuplicates, "Show &Duplicates", "Show duplicate phone numbers only",
+       {{kCommandShowAll, "Show &All\tCtrl+1", "Show complete phone number list", wxITEM_RADIO,
+         false},
+        {kCommandShowBads, "Show &Bad Numbers\tCtrl+2", "Show bad phone numbers only", wxITEM_RADIO,
+         false},
+        {kCommandShowDuplicates, "Show &Duplicates\tCtrl+3", "Show duplicate phone numbers only",
          wxITEM_RADIO, false},
-        {kCommandShowNeedValidate, "Show Need &Validate",
+        {kCommandShowNeedValidate, "Show Need &Validate\tCtrl+4",
          "Show only phone numbers that require online validation", wxITEM_RADIO, false},
         {wxID_SEPARATOR, "", "", wxITEM_SEPARATOR, false},
         {kMenuSortBy, "S&ort By", "Sort the rows of the view by a column", wxITEM_NORMAL, false},
@@ -245,6 +249,11 @@ TEST(MainWindow, MenusCarryTheCommandsWithTheirTextsAndPictures) {
   ASSERT_NE(accelerator, nullptr);
   EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
   EXPECT_EQ(accelerator->GetKeyCode(), 'X');
+  // Ctrl+Q quits too, without being shown.
+  const wxVector<wxAcceleratorEntry>& extra = menuBar->FindItem(kCommandExit)->GetExtraAccels();
+  ASSERT_EQ(extra.size(), 1u);
+  EXPECT_EQ(extra[0].GetFlags(), wxACCEL_CTRL);
+  EXPECT_EQ(extra[0].GetKeyCode(), 'Q');
 }
 
 // Edit > Select All and Copy work on the grid from the frame, wherever the
@@ -748,6 +757,43 @@ TEST(MainWindow, CommandsOnTheListWaitForAList) {
     SCOPED_TRACE(id);
     EXPECT_EQ(enabled(id), std::vector<bool>(2, true));
   }
+}
+
+// File > Close List empties the grid, the title and the list information;
+// the commands on a list wait for the next one; Ctrl+I brings the
+// information of a list back after it was closed.
+TEST(MainWindow, CloseListEmptiesTheWindow) {
+  TempFolder folder;
+  const std::string list = folder / "numbers.txt";
+  WriteBytes(list, kFiveNumbers);
+  Window window;
+  window->OpenList(list);
+  guitest::WaitForListWork();
+  ValidatorInfoDialog* info = window->GetListInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->IsShown());
+  EXPECT_EQ(info->GetText()->GetValue().utf8_string(), kFiveNumbersStatistics);
+  // Hidden as its Close button does, Ctrl+I shows it again.
+  info->Close();
+  EXPECT_FALSE(info->IsShown());
+  guitest::Command(window.get(), kCommandListInfo);
+  EXPECT_TRUE(info->IsShown());
+
+  guitest::Command(window.get(), kCommandCloseList);
+  EXPECT_EQ(window->GetTitle(), "Tarnwick");
+  EXPECT_TRUE(GridRows(window.get()).empty());
+  EXPECT_FALSE(window->GetTable()->GetModel().HasList());
+  EXPECT_FALSE(info->IsShown());
+  EXPECT_EQ(info->GetText()->GetValue(), "");
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(0), "Ready.");
+  window->UpdateWindowUI();
+  for (int id : {kCommandCloseList, kCommandListInfo, kCommandSaveList, kCommandReload}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(id));
+  }
+  // Ctrl+I without a list shows nothing.
+  guitest::Command(window.get(), kCommandListInfo);
+  EXPECT_FALSE(info->IsShown());
 }
 
 TEST(MainWindow, CheckNumbersOfflineMarksBadNumbersAndAppliesTheViewAgain) {
@@ -1870,43 +1916,86 @@ TEST(MainWindowUnderAWindowManager, OpensWhereItWasClosedAsLargeAsItWas) {
   }
 }
 
-// Under a window manager, the keys work on the list as soon as its
-// information is closed with Enter: Ctrl+A selects every row and Ctrl+C
-// copies them, without a click into the list first.
-TEST(MainWindowUnderAWindowManager, TheKeysWorkOnTheListOnceItsInformationIsClosed) {
+// The clipboard of the display of environment as xclip reads it, in the
+// format target.
+std::string ClipboardOf(const std::vector<std::string>& environment,
+                        const std::string& target = "UTF8_STRING") {
+  return guitest::RunProgram({"/usr/bin/timeout", "10", "/usr/bin/xclip", "-o", "-selection",
+                              "clipboard", "-t", target},
+                             environment)
+      .out;
+}
+
+// Under a window manager, from the keyboard: the grid takes the keys while
+// the list information is open beside it. Ctrl+A and Ctrl+C copy the rows as
+// cells for a spreadsheet, with the lines as a saved view has them as CSV
+// beside them; Ctrl+3 shows the duplicates; Ctrl+I brings the information
+// forward and Escape closes it, the keys going back to the grid; Ctrl+W
+// closes the list and Ctrl+Q quits.
+TEST(MainWindowUnderAWindowManager, TheGridTakesTheKeysBesideTheListInformation) {
   ASSERT_TRUE(std::filesystem::exists(Program())) << "build the tarnwick target first";
   guitest::WindowManagerDisplay display;
   ASSERT_TRUE(display.IsOk());
   TempFolder folder;
   const std::string list = folder / "numbers.txt";
-  WriteBytes(list, "+49 30 1111111\n+49 30 2222222\n");
+  WriteBytes(list,
+             "Phone;Name\n+49 30 1111111;Anna\n+49 30 2222222;\"Bob \"\"B\"\"\"\n"
+             "+49 30 1111111;Carl\n");
+  const std::string header =
+      "Phone\tName\tStatus\tLine Type\tFormat National\tFormat International\tCountry\t"
+      "Location\n";
+  const std::string anna = "+49 30 1111111\tAnna\tUNKNOWN\t\t\t\t\t\n";
+  const std::string bob = "+49 30 2222222\t\"Bob \"\"B\"\"\"\tUNKNOWN\t\t\t\t\t\n";
+  const std::string carl = "+49 30 1111111\tCarl\tDUPLICATE\t\t\t\t\t\n";
   const std::vector<std::string> environment =
       display.Environment({"XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + folder / "config"});
-  std::string copied;
-  guitest::RunProgram({Program(), list}, environment, [&](pid_t pid) {
-    const std::vector<std::string> info =
-        guitest::FindWindows(pid, "^Phone List Info$", true, environment);
-    if (!info.empty()) {
-      XDoTool({"key", "Return"}, environment);
-      guitest::RunEventsUntil([&] {
-        return XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                        "^Phone List Info$"},
-                       environment)
-            .empty();
+  // The clipboard after the keys, once it holds expected.
+  auto copied = [&](const std::vector<std::string>& keys, const std::string& expected) {
+    std::vector<std::string> command = {"key", "--delay", "100"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    XDoTool(command, environment);
+    std::string text;
+    guitest::RunEventsUntil([&] {
+      text = ClipboardOf(environment);
+      return text == expected;
+    });
+    return text;
+  };
+  std::string lines;
+  bool emptied = false;
+  const guitest::ProgramResult result =
+      guitest::RunProgram({Program(), list}, environment, [&](pid_t pid) {
+        if (guitest::FindWindows(pid, "^Phone List Info$", true, environment).empty()) {
+          ADD_FAILURE() << "no list information";
+          kill(pid, SIGKILL);
+          return;
+        }
+        EXPECT_EQ(copied({"ctrl+a", "ctrl+c"}, header + anna + bob + carl),
+                  header + anna + bob + carl);
+        lines = ClipboardOf(environment, "text/csv");
+        EXPECT_EQ(copied({"ctrl+3", "ctrl+a", "ctrl+c"}, header + carl), header + carl);
+        EXPECT_EQ(copied({"ctrl+1", "ctrl+a", "ctrl+c"}, header + anna + bob + carl),
+                  header + anna + bob + carl);
+        // Once the information is closed, Home in the grid selects the
+        // first row alone.
+        XDoTool({"key", "--delay", "200", "ctrl+i", "Escape"}, environment);
+        guitest::RunEventsUntil([&] {
+          return XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                          "^Phone List Info$"},
+                         environment)
+              .empty();
+        });
+        EXPECT_EQ(copied({"Home", "ctrl+c"}, header + anna), header + anna);
+        XDoTool({"key", "ctrl+w"}, environment);
+        emptied = !guitest::FindWindows(pid, "^Tarnwick$", true, environment).empty();
+        XDoTool({"key", "ctrl+q"}, environment);
       });
-      XDoTool({"key", "ctrl+a", "ctrl+c"}, environment);
-      guitest::RunEventsUntil([&] {
-        copied = guitest::RunProgram(
-                     {"/usr/bin/timeout", "10", "/usr/bin/xclip", "-o", "-selection", "clipboard"},
-                     environment)
-                     .out;
-        return !copied.empty();
-      });
-    }
-    kill(pid, SIGKILL);
-  });
-  EXPECT_NE(copied.find("+49 30 1111111"), std::string::npos) << copied;
-  EXPECT_NE(copied.find("+49 30 2222222"), std::string::npos) << copied;
+  EXPECT_EQ(lines,
+            "Phone;Name;Status;Line Type;Format National;Format International;Country;Location\n"
+            "+49 30 1111111;Anna;UNKNOWN;;;;;\n+49 30 2222222;\"Bob \"\"B\"\"\";UNKNOWN;;;;;\n"
+            "+49 30 1111111;Carl;DUPLICATE;;;;;");
+  EXPECT_TRUE(emptied);
+  EXPECT_EQ(result.status, 0) << "Ctrl+Q did not quit";
 }
 
 TEST(wxGUIApplication, WithoutADisplayTheProgramPointsToTheCommandLineTool) {

@@ -157,6 +157,18 @@ std::string ClipboardText() {
   return ToUtf8(data.GetText());
 }
 
+// The copied rows' lines as a saved view has them, the clipboard's second
+// format; "<none>" when it holds none.
+std::string ClipboardLines() {
+  wxClipboardLocker clipboard;
+  wxCustomDataObject data(wxDataFormat(ValidatorGrid::kListLinesFormat));
+  if (!clipboard || !wxTheClipboard->IsSupported(data.GetFormat()) ||
+      !wxTheClipboard->GetData(data)) {
+    return "<none>";
+  }
+  return std::string(static_cast<const char*>(data.GetData()), data.GetSize());
+}
+
 void SetClipboardText(const std::string& text) {
   wxClipboardLocker clipboard;
   ASSERT_FALSE(!clipboard);
@@ -472,7 +484,9 @@ TEST(ValidatorGrid, PageDownAndPageUpMoveByTheRowsShown) {
   EXPECT_EQ(SelectedRows(grid), std::vector<int>{0});
 }
 
-TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsSavingTheViewWritesThem) {
+// Ctrl+C puts the selected rows on the clipboard as cells for a
+// spreadsheet, and in a second format as saving the view writes them.
+TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsCellsAndAsSavingTheViewWritesThem) {
   TempFolder folder;
   const std::string list = folder / "numbers.csv";
   // A DOS list with a header, a field that needs quotes and an accented
@@ -492,37 +506,42 @@ TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsSavingTheViewWritesThem) {
   grid->SelectRow(1);
   grid->SelectRow(3, true);
   PressKey(grid, 'C', wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(), header +
-                                 "\r\n\"a;b\";+49 30 2222222;UNKNOWN;;;;;"
-                                 "\r\nd;+49 30 4444444;UNKNOWN;;;;;");
+  EXPECT_EQ(
+      ClipboardText(),
+      "Name\tPhone\tStatus\tLine Type\tFormat National\tFormat International\tCountry\t"
+      "Location\na;b\t+49 30 2222222\tUNKNOWN\t\t\t\t\t\nd\t+49 30 4444444\tUNKNOWN\t\t\t\t\t\n");
+  EXPECT_EQ(ClipboardLines(), header +
+                                  "\r\n\"a;b\";+49 30 2222222;UNKNOWN;;;;;"
+                                  "\r\nd;+49 30 4444444;UNKNOWN;;;;;");
 
   // Ctrl+A and Ctrl+C: the text saving the view writes.
   PressKey(grid, 'A', wxMOD_CONTROL);
   PressKey(grid, 'C', wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(), model.GetViewText());
+  EXPECT_EQ(ClipboardLines(), model.GetViewText());
 
   // Ctrl+Insert copies too; so does the context menu's Copy, whose Select
   // All selects every row.
   PressKey(grid, WXK_HOME);
   PressKey(grid, WXK_INSERT, wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(), header + "\r\n\"\xC3\x84rzte\";+49 30 1111111;UNKNOWN;;;;;");
+  EXPECT_EQ(ClipboardLines(), header + "\r\n\"\xC3\x84rzte\";+49 30 1111111;UNKNOWN;;;;;");
   guitest::Command(grid, wxID_SELECTALL);
   EXPECT_EQ(SelectedRows(grid), Rows(0, 3));
   SetClipboardText("before");
   guitest::Command(grid, wxID_COPY);
-  EXPECT_EQ(ClipboardText(), model.GetViewText());
+  EXPECT_EQ(ClipboardLines(), model.GetViewText());
 
   // The rows of another view are copied as that view is saved.
   frame.Table()->ShowView(ValidatorView::Duplicates);
   grid->SelectRow(0);
   PressKey(grid, 'C', wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(), header + "\r\nc;+49 30 1111111;DUPLICATE;;;;;");
+  EXPECT_EQ(ClipboardLines(), header + "\r\nc;+49 30 1111111;DUPLICATE;;;;;");
 
   // Nothing selected: the clipboard keeps what it had.
   SetClipboardText("before");
   grid->ClearSelection();
   PressKey(grid, 'C', wxMOD_CONTROL);
   EXPECT_EQ(ClipboardText(), "before");
+  EXPECT_EQ(ClipboardLines(), "<none>");
 
   // A list that changed on disk, or was deleted, before the view was chosen:
   // the rows shown copy the lines they came from, as the list was checked.
@@ -539,7 +558,7 @@ TEST(ValidatorGrid, CtrlCCopiesTheSelectedRowsAsSavingTheViewWritesThem) {
     SetClipboardText("before");
     PressKey(grid, 'A', wxMOD_CONTROL);
     PressKey(grid, 'C', wxMOD_CONTROL);
-    EXPECT_EQ(ClipboardText(), allRows);
+    EXPECT_EQ(ClipboardLines(), allRows);
     EXPECT_EQ(grid->GetRowLabelValue(3), "4");
   }
 }
@@ -563,7 +582,7 @@ TEST(ValidatorGrid, ACellOfAListThatIsNotUtf8ShowsItsCharacters) {
 
   grid->SelectRow(0);
   PressKey(grid, 'C', wxMOD_CONTROL);
-  EXPECT_EQ(ClipboardText(),
+  EXPECT_EQ(ClipboardLines(),
             "Phone;Country;Status;Line Type;Format National;Format International;Country;"
             "Location\n+43 1 234567;\"S\xC3\xBC"
             "dland\";UNKNOWN;;;;;");
@@ -585,7 +604,7 @@ TEST(ValidatorGrid, AMillionRowsHaveRoomForTheirLabelsAndAreCopiedWhole) {
   EXPECT_TRUE(grid->IsVisible(999999, 0));
   PressKey(grid, 'A', wxMOD_CONTROL);
   PressKey(grid, 'C', wxMOD_CONTROL);
-  const std::string copied = ClipboardText();
+  const std::string copied = ClipboardLines();
   EXPECT_EQ(copied.size(), frame.Table()->GetModel().GetViewText().size());
   EXPECT_TRUE(copied == frame.Table()->GetModel().GetViewText());
 }
@@ -617,7 +636,7 @@ TEST(ValidatorGrid, ARightClickSelectsTheRowAndOffersCopyAndSelectAll) {
   guitest::RunUntil([] { return ClipboardText() != "before"; });
   EXPECT_EQ(items, (std::vector<std::string>{"&Copy\tCtrl+C", "Select &All\tCtrl+A"}));
   EXPECT_EQ(SelectedRows(grid), std::vector<int>{2});
-  EXPECT_EQ(ClipboardText(), "+49 30 3333333,UNKNOWN,,,,,");
+  EXPECT_EQ(ClipboardLines(), "+49 30 3333333,UNKNOWN,,,,,");
 }
 
 // A list of numbers the offline check finds valid and invalid.

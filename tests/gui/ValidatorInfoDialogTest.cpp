@@ -1,6 +1,8 @@
 // The list information dialog: the statistics of a list, their values lined
 // up at one tab stop.
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -92,6 +94,37 @@ TEST(ValidatorInfoDialog, IsAsWideAsItsTitleNeeds) {
     dialog->Destroy();
     guitest::ProcessPending();
   }
+}
+
+// The Copy button puts the whole text on the clipboard.
+TEST(ValidatorInfoDialog, CopyPutsTheWholeTextOnTheClipboard) {
+  guitest::GuardDialogs();
+  const std::string statistics =
+      StatisticsOf("Phone;Country\r\n+49 30 1111111;DE\r\n+49 30 1111111;DE\r\n");
+  auto* dialog = new ValidatorInfoDialog(nullptr, wxID_ANY, "Phone List Info", wxDefaultPosition,
+                                         wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+  dialog->GetText()->SetValue(FromUtf8(statistics));
+  dialog->Show();
+  {
+    wxClipboardLocker clipboard;
+    wxTheClipboard->SetData(new wxTextDataObject("before"));
+  }
+  auto* copy = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_COPY));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetLabel(), "&Copy");
+  wxCommandEvent press(wxEVT_BUTTON, wxID_COPY);
+  press.SetEventObject(copy);
+  copy->GetEventHandler()->ProcessEvent(press);
+  wxString copied;
+  {
+    wxClipboardLocker clipboard;
+    wxTextDataObject data;
+    ASSERT_TRUE(wxTheClipboard->GetData(data));
+    copied = data.GetText();
+  }
+  EXPECT_EQ(ToUtf8(copied), statistics);
+  dialog->Destroy();
+  guitest::ProcessPending();
 }
 
 }  // namespace

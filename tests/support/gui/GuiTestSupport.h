@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 // After wx/msgdlg.h, which it builds on.
 #include <wx/generic/msgdlgg.h>
 
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -312,21 +314,96 @@ struct InfoSeen {
   wxString text;
 };
 
-// Answers the list information dialog with Close, noting what it showed.
+// Watches, within a wxTEST_DIALOG, for the list information window, which
+// is no modal dialog: each time it is shown, or given new statistics while
+// shown, notes what it shows; then closes it as the user would, so that the
+// next load shows it again. An optional
+// expectation of a modal dialog only so that wxTEST_DIALOG takes it.
 class InfoDialogAnswer : public wxExpectModalBase<ValidatorInfoDialog, InfoDialogAnswer> {
  public:
-  explicit InfoDialogAnswer(InfoSeen* seen) : seen(seen) {}
-
- protected:
-  int OnInvoked(ValidatorInfoDialog* dialog) const override {
-    ++seen->count;
-    seen->title = dialog->GetTitle();
-    seen->text = dialog->GetText()->GetValue();
-    return wxID_OK;
+  explicit InfoDialogAnswer(InfoSeen* seen) : watcher(seen) { m_isOptional = true; }
+  InfoDialogAnswer(const InfoDialogAnswer& other) : watcher(other.watcher.seen) {
+    m_isOptional = true;
   }
 
+ protected:
+  int OnInvoked(ValidatorInfoDialog*) const override { return wxID_OK; }
+
  private:
-  InfoSeen* seen;
+  class Watcher : public wxEventFilter {
+   public:
+    // Of several watchers of one InfoSeen, as wxTEST_DIALOG is given one
+    // answer per showing, the first notes the showings.
+    explicit Watcher(InfoSeen* seen) : seen(seen) {
+      if (Watched().insert(seen).second)
+        wxEvtHandler::AddFilter(this);
+      else
+        this->seen = nullptr;
+    }
+    ~Watcher() override {
+      if (seen == nullptr) return;
+      CloseShown();
+      wxEvtHandler::RemoveFilter(this);
+      Watched().erase(seen);
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+      // Closed at the next idle time, or at the end of the watch, once it
+      // has painted: wxWidgets shows a new window on GTK once it knows its
+      // size, whether it was hidden meanwhile or not.
+      if (event.GetEventType() == wxEVT_PAINT && shown) {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (window != nullptr && wxGetTopLevelParent(window) == shown) painted = true;
+      }
+      if (event.GetEventType() == wxEVT_IDLE && painted) {
+        CloseShown();
+        return Event_Skip;
+      }
+      // New statistics in the window while it is shown count as a showing.
+      if (event.GetEventType() == wxEVT_TEXT && shown) {
+        auto* text = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (text != nullptr && text->GetParent() == shown) Note(shown);
+        return Event_Skip;
+      }
+      if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) {
+        return Event_Skip;
+      }
+      auto* dialog = dynamic_cast<ValidatorInfoDialog*>(event.GetEventObject());
+      if (dialog == nullptr) return Event_Skip;
+      Note(dialog);
+      shown = dialog;
+      painted = false;
+      return Event_Skip;
+    }
+
+    void Note(ValidatorInfoDialog* dialog) {
+      ++seen->count;
+      seen->title = dialog->GetTitle();
+      seen->text = dialog->GetText()->GetValue();
+    }
+
+    static std::set<InfoSeen*>& Watched() {
+      static std::set<InfoSeen*> watched;
+      return watched;
+    }
+
+    void CloseShown() {
+      if (!shown) return;
+      RunEventsUntil([this] { return painted || !shown; });
+      ValidatorInfoDialog* dialog = shown;
+      shown = nullptr;
+      painted = false;
+      if (dialog != nullptr) dialog->Close();
+    }
+
+    InfoSeen* seen;
+    wxWeakRef<ValidatorInfoDialog> shown;
+    bool painted = false;
+  };
+
+  Watcher watcher;
 };
 
 // Sends a menu or tool command to the window as a click would, and waits for

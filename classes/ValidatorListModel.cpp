@@ -378,7 +378,7 @@ bool ValidatorListModel::WriteRowsTable(
   for (uint32_t row : rows) {
     if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
   }
-  if (loadedList != nullptr) {
+  if (!IsJobList() && loadedList != nullptr) {
     return loadedList->layout.WriteTableTextFrom(loadedList->list, records, recordIndexes,
                                                  offlineResults, write);
   }

@@ -1357,7 +1357,7 @@ TEST_F(ValidatorListModelTest, TheFilterKeepsRowsWithACellThatContainsTheTextIgn
       {"gb", {2}},               // Country as shown, not as written ("uk")
       {"dupl", {3}},             // Result
       {"ONLINE", {0, 1, 2, 4}},  // Result, in any case
-      {"uk", {}},                // the country as written is no cell
+      {"uk", {2}},               // the country as written, in the list's own column
       {"", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {

@@ -189,8 +189,9 @@ TEST_F(ViewOrderTest, ViewSortByOffersEveryColumnAndTheDirection) {
   for (const wxMenuItem* item : sortMenu->GetMenuItems()) {
     items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   }
+  // The list's own Country field follows the three columns.
   EXPECT_EQ(items, (std::vector<std::string>{"&List Order", "Result", "Country", "Phone Number",
-                                             "-", "&Ascending", "&Descending"}));
+                                             "Country", "-", "&Ascending", "&Descending"}));
   EXPECT_TRUE(menuBar->IsChecked(kCommandSortListOrder));
   EXPECT_FALSE(menuBar->IsEnabled(kCommandSortDescending));
 

@@ -84,7 +84,7 @@ void ValidatorListModel::LoadApart(const std::string& path, bool readOnce, std::
 
 void ValidatorListModel::Swap(ValidatorListModel& other) noexcept {
   std::swap(*this, other);
-  std::swap(shownResults, other.shownResults);
+  std::swap(shownTexts, other.shownTexts);
 }
 
 bool ValidatorListModel::IsJobList() const {

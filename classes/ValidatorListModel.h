@@ -121,7 +121,7 @@ class ValidatorListModel {
   // Whether a list is loaded.
   bool HasList() const { return !filePath.empty(); }
   // Exchanges the lists of the two models, with their views and orders;
-  // each keeps its shown Results (SetShownResults).
+  // each keeps its shown Results (SetShownTexts).
   void Swap(ValidatorListModel& other) noexcept;
 
   // Makes the records the selector picks the current view, and reads the
@@ -155,10 +155,10 @@ class ValidatorListModel {
   // no row has it. False when progress cancelled the search.
   bool FindRow(std::string_view text, int32_t from, bool forward, int32_t& row,
                const Progress& progress = {}) const;
-  // The texts the Result column shows for the model's Results (such as
-  // their translations): the filter, Find and the sort see a Result so. A
-  // Result without one is seen as it is.
-  void SetShownResults(std::vector<std::pair<std::string, std::string>> shown);
+  // The texts the window shows for the model's Results and the offline
+  // check's line types (such as their translations): the filter, Find and
+  // the sort see a Result or a line type so. One without is seen as it is.
+  void SetShownTexts(std::vector<std::pair<std::string, std::string>> shown);
   // The same look at the file for the current view, before it is saved:
   // ReadFileMatches reads the list file as it is on disk now and sets
   // matches to whether the current view still matches it, changing nothing
@@ -347,8 +347,11 @@ class ValidatorListModel {
   const ValidatorOfflineTexts& OfflineTextsOf(size_t index, OfflineTextsCache& cache) const;
   // RecordValue with the record's texts kept in cache.
   std::string CellText(size_t record, int32_t column, CellCache& cache) const;
-  // The Result of a status as shown (SetShownResults).
-  std::string ShownResult(int32_t status) const;
+  // A Result or a line type as shown (SetShownTexts).
+  std::string ShownText(std::string text) const;
+  std::string ShownResult(int32_t status) const { return ShownText(ResultText(status)); }
+  // CellText with the Result and the line type as shown.
+  std::string ShownCellText(size_t record, int32_t column, CellCache& cache) const;
   // The line of the list the record was read from, as loading read it.
   std::string_view RecordLine(size_t record) const;
   // The unquoted field at position of the record's line, kept in cache;
@@ -404,7 +407,7 @@ class ValidatorListModel {
   mutable CellCache cellCache;
   ValidatorViewOrder viewOrder;
   size_t unfilteredRows = 0;
-  std::vector<std::pair<std::string, std::string>> shownResults;
+  std::vector<std::pair<std::string, std::string>> shownTexts;
 };
 
 class ValidatorListModel::PreparedView {

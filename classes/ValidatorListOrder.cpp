@@ -18,16 +18,27 @@ size_t PartCount(size_t rows) { return (rows + kRowsPerPart - 1) / kRowsPerPart;
 
 }  // namespace
 
-void ValidatorListModel::SetShownResults(std::vector<std::pair<std::string, std::string>> shown) {
-  shownResults = std::move(shown);
+void ValidatorListModel::SetShownTexts(std::vector<std::pair<std::string, std::string>> shown) {
+  shownTexts = std::move(shown);
 }
 
-std::string ValidatorListModel::ShownResult(int32_t status) const {
-  std::string result = ResultText(status);
-  for (const auto& [text, shown] : shownResults) {
-    if (text == result) return shown;
+std::string ValidatorListModel::ShownText(std::string text) const {
+  for (const auto& [modelText, shown] : shownTexts) {
+    if (modelText == text) return shown;
   }
-  return result;
+  return text;
+}
+
+std::string ValidatorListModel::ShownCellText(size_t record, int32_t column,
+                                              CellCache& cache) const {
+  switch (KindOfColumn(column)) {
+    case ColumnKind::Result:
+      return ShownResult(records[record].status);
+    case ColumnKind::LineType:
+      return ShownText(CellText(record, column, cache));
+    default:
+      return CellText(record, column, cache);
+  }
 }
 
 void ValidatorListModel::OrderRows(const ValidatorPhoneNumberSelector& selector,
@@ -55,7 +66,7 @@ bool ValidatorListModel::RecordContains(size_t index, const ValidatorTextMatch& 
   const bool fieldsMayMatch = line.find('"') != std::string_view::npos || match.In(line);
   for (int32_t column = kColumnCount; column < GetNumberCols(); ++column) {
     if (!fieldsMayMatch && KindOfColumn(column) == ColumnKind::ListField) continue;
-    if (match.In(CellText(index, column, cache))) return true;
+    if (match.In(ShownCellText(index, column, cache))) return true;
   }
   return false;
 }
@@ -120,22 +131,16 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
       } else if (column == 2) {
         key = ValidatorSortKeys::DigitsKey(record.Number());
       } else {
-        key = ValidatorSortKeys::TextKey(CellText(index, column, caches[worker]));
+        key = ValidatorSortKeys::TextKey(ShownCellText(index, column, caches[worker]));
       }
       keyed[i] = {key, index};
     }
   });
   // The whole texts of values longer than their keys.
   const auto wholeText = [&](uint32_t index) -> std::string {
-    const ValidatorPhoneNumber& record = records[index];
-    switch (column) {
-      case 0:
-        return ShownResult(record.status);
-      case 2:
-        return ValidatorSortKeys::Digits(record.Number());
-      default:
-        return RecordValue(index, column);
-    }
+    if (column == 2) return ValidatorSortKeys::Digits(records[index].Number());
+    CellCache cache;
+    return ShownCellText(index, column, cache);
   };
   ValidatorSortRows(keyed, descending, wholeText);
   ValidatorParallel::For(parts, workers, [&](size_t part, size_t) {

@@ -48,7 +48,8 @@ constexpr LineTypeWords kLineTypeWords[] = {
 
 ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
   cellAttribute->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTER_VERTICAL);
-  // The filter, Find and the sort see the Results as the grid shows them.
+  // The filter, Find and the sort see the Results and the line types as the
+  // grid shows them.
   std::vector<std::pair<std::string, std::string>> shown;
   for (const int32_t status :
        {ValidatorPhoneNumber::kStatusUnknown, ValidatorPhoneNumber::kStatusDuplicate,
@@ -56,7 +57,10 @@ ValidatorGridTable::ValidatorGridTable() : cellAttribute(new wxGridCellAttr) {
     const std::string result = ValidatorListModel::ResultText(status);
     shown.emplace_back(result, ToUtf8(Shown(result)));
   }
-  model.SetShownResults(std::move(shown));
+  for (const LineTypeWords& type : kLineTypeWords) {
+    shown.emplace_back(type.name, ToUtf8(wxGetTranslation(type.words)));
+  }
+  model.SetShownTexts(std::move(shown));
 }
 
 ValidatorGridTable::~ValidatorGridTable() { cellAttribute->DecRef(); }

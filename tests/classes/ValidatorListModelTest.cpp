@@ -1367,10 +1367,26 @@ TEST_F(ValidatorListModelTest, TheFilterKeepsRowsWithACellThatContainsTheTextIgn
     EXPECT_EQ(5u, model.GetUnfilteredRowCount());
   }
   // The Results as the window shows them, such as translated.
-  model.SetShownResults({{"Duplicate", "Doppelt"}});
+  model.SetShownTexts({{"Duplicate", "Doppelt"}});
   model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "doppelt"));
   EXPECT_EQ((std::vector<uint32_t>{3}), model.GetViewRows());
   model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "duplicate"));
+  EXPECT_EQ((std::vector<uint32_t>{}), model.GetViewRows());
+
+  // The offline check's line types likewise.
+  ASSERT_TRUE(model.CheckOffline());
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, ""));
+  const int32_t lineType = model.GetNumberCols() - 3;
+  std::vector<uint32_t> fixedLines;
+  for (int32_t row = 0; row < model.GetNumberRows(); ++row) {
+    if (model.GetValue(row, lineType) == "FIXED_LINE")
+      fixedLines.push_back(model.GetViewRows()[row]);
+  }
+  ASSERT_FALSE(fixedLines.empty());
+  model.SetShownTexts({{"FIXED_LINE", "Festnetz"}});
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "festnetz"));
+  EXPECT_EQ(fixedLines, model.GetViewRows());
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "fixed_line"));
   EXPECT_EQ((std::vector<uint32_t>{}), model.GetViewRows());
 }
 

@@ -127,7 +127,8 @@ void ValidatorGrid::FitColumns() {
   fittedWidths.assign(static_cast<size_t>(columns), 0);
   for (int column = 0; column < columns; ++column) {
     int& width = fittedWidths[static_cast<size_t>(column)];
-    width = extent(labelFont, GetColLabelValue(column));
+    // Room beside the label for the arrow of a sort.
+    width = extent(labelFont, GetColLabelValue(column)) + 2 * SortArrowHalfWidth() + kTextMargin;
     const ValidatorListModel::ColumnKind kind =
         model != nullptr ? model->KindOfColumn(column) : ValidatorListModel::ColumnKind::None;
     for (const wxString& value : ExpectedValues(kind)) {
@@ -176,7 +177,7 @@ void ValidatorGrid::DrawColLabel(wxDC& dc, int column) {
   wxGrid::DrawColLabel(dc, column);
   if (!IsSortingBy(column)) return;
   // A small triangle at the label's right end, in the labels' colour.
-  const int half = std::max(3, GetColLabelSize() / 5);
+  const int half = SortArrowHalfWidth();
   const int right = GetColRight(column) - kTextMargin;
   const int middle = GetColLabelSize() / 2;
   const int tip = IsSortOrderAscending() ? -half / 2 - 1 : half / 2 + 1;

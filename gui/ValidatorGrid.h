@@ -13,6 +13,7 @@
 
 #include <wx/grid.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,6 +67,8 @@ class ValidatorGrid : public wxGrid {
   // The column's label, with the arrow of the sort when the rows are
   // sorted by the column: up ascending, down descending.
   void DrawColLabel(wxDC& dc, int column) override;
+  // Half the width of that arrow, from the height of the labels.
+  int SortArrowHalfWidth() const { return std::max(3, GetColLabelSize() / 5); }
 
   void OnKeyDown(wxKeyEvent& event);
   void OnSize(wxSizeEvent& event);

@@ -36,10 +36,13 @@ int Extent(wxWindow* window, const wxFont& font, const wxString& text) {
   return dc.GetTextExtent(text).GetWidth();
 }
 
-// The width the grid gives a column: its label in the label font or its
-// widest value in the cell font, whichever is wider, and 8 pixels.
+// The width the grid gives a column: its label in the label font with room
+// for the arrow of a sort (twice a fifth of the labels' height, at least 6
+// pixels, and 8) or its widest value in the cell font, whichever is wider,
+// and 8 pixels.
 int ColumnWidth(wxGrid* grid, const wxString& label, const wxString& widestValue) {
-  return std::max(Extent(grid, grid->GetLabelFont(), label),
+  const int arrowRoom = 2 * std::max(3, grid->GetColLabelSize() / 5) + 8;
+  return std::max(Extent(grid, grid->GetLabelFont(), label) + arrowRoom,
                   Extent(grid, grid->GetDefaultCellFont(), widestValue)) +
          8;
 }

@@ -1,5 +1,7 @@
 #include "ValidatorSameNumbers.h"
 
+#include <functional>
+
 #include "ValidatorParallel.h"
 #include "ValidatorProbeTable.h"
 
@@ -46,4 +48,36 @@ std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNum
     }
   });
   return sameNumbers;
+}
+
+bool ValidatorSeenNumbers::Seen(const ValidatorNumberKey& key, std::string_view locale) {
+  if ((used + 1) * 3 > entries.size() * 2) Grow();
+  const uint64_t rest =
+      locale.size() > sizeof key.locale ? std::hash<std::string_view>()(locale.substr(8)) : 0;
+  const size_t mask = entries.size() - 1;
+  for (size_t index = key.Hash() & mask;; index = (index + 1) & mask) {
+    Entry& entry = entries[index];
+    if (!entry.used) {
+      entry = Entry{key, rest, true};
+      ++used;
+      return false;
+    }
+    if (entry.key.nationalNumber == key.nationalNumber &&
+        entry.key.callingCode == key.callingCode && entry.key.localeSize == key.localeSize &&
+        entry.key.locale == key.locale && entry.localeRest == rest) {
+      return true;
+    }
+  }
+}
+
+void ValidatorSeenNumbers::Grow() {
+  std::vector<Entry> old = std::move(entries);
+  entries.assign(std::max<size_t>(1024, old.size() * 2), Entry{});
+  const size_t mask = entries.size() - 1;
+  for (const Entry& entry : old) {
+    if (!entry.used) continue;
+    size_t index = entry.key.Hash() & mask;
+    while (entries[index].used) index = (index + 1) & mask;
+    entries[index] = entry;
+  }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -127,3 +128,25 @@ class ValidatorListNumbers {
 std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
                                              const ValidatorListNumbers& numbers,
                                              const std::atomic<bool>& stop);
+
+// The valid numbers of a list read in pieces, seen so far in list order:
+// the same test as ValidatorSameNumbersOf's without the list's records,
+// which are not kept. A locale longer than a key holds is told apart by a
+// hash of the rest of it.
+class ValidatorSeenNumbers {
+ public:
+  // Whether an earlier record had the number of key with the same locale,
+  // locale being the record's whole locale; adds the number when not.
+  bool Seen(const ValidatorNumberKey& key, std::string_view locale);
+
+ private:
+  struct Entry {
+    ValidatorNumberKey key;
+    uint64_t localeRest;  // the hash of the locale beyond the key's eight bytes
+    bool used;
+  };
+  void Grow();
+
+  std::vector<Entry> entries;
+  size_t used = 0;
+};

@@ -22,7 +22,7 @@ namespace {
 
 // The bytes read at a time. A piece holds the whole lines among them, so
 // its size is about that; a line longer than this makes a piece of its own.
-constexpr uint32_t kPieceBytes = uint32_t{1} << 20;
+constexpr uint32_t kPieceBytes = uint32_t{1} << 19;
 
 // Cuts a list file into pieces of whole lines, decoded as a list text is
 // (the byte-order mark dropped, the line breaks normalised when the list's

@@ -51,33 +51,36 @@ std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNum
 }
 
 bool ValidatorSeenNumbers::Seen(const ValidatorNumberKey& key, std::string_view locale) {
-  if ((used + 1) * 3 > entries.size() * 2) Grow();
-  const uint64_t rest =
-      locale.size() > sizeof key.locale ? std::hash<std::string_view>()(locale.substr(8)) : 0;
-  const size_t mask = entries.size() - 1;
-  for (size_t index = key.Hash() & mask;; index = (index + 1) & mask) {
+  if ((used + 1) * 5 > entries.size() * 4) Grow();
+  Entry wanted{key.nationalNumber, key.locale, key.callingCode, key.localeSize};
+  if (locale.size() > sizeof key.locale) wanted.locale = std::hash<std::string_view>()(locale);
+  for (size_t index = Home(wanted);; index = index + 1 < entries.size() ? index + 1 : 0) {
     Entry& entry = entries[index];
-    if (!entry.used) {
-      entry = Entry{key, rest, true};
+    if (entry.nationalNumber == 0) {
+      entry = wanted;
       ++used;
       return false;
     }
-    if (entry.key.nationalNumber == key.nationalNumber &&
-        entry.key.callingCode == key.callingCode && entry.key.localeSize == key.localeSize &&
-        entry.key.locale == key.locale && entry.localeRest == rest) {
-      return true;
-    }
+    if (entry == wanted) return true;
   }
+}
+
+size_t ValidatorSeenNumbers::Home(const Entry& entry) const {
+  ValidatorNumberKey key{};
+  key.nationalNumber = entry.nationalNumber;
+  key.locale = entry.locale;
+  key.callingCode = entry.callingCode;
+  key.localeSize = entry.localeSize;
+  return static_cast<size_t>((uint64_t{key.Hash()} * entries.size()) >> 32);
 }
 
 void ValidatorSeenNumbers::Grow() {
   std::vector<Entry> old = std::move(entries);
-  entries.assign(std::max<size_t>(1024, old.size() * 2), Entry{});
-  const size_t mask = entries.size() - 1;
+  entries.assign(std::max<size_t>(1024, old.size() + old.size() / 2), Entry{});
   for (const Entry& entry : old) {
-    if (!entry.used) continue;
-    size_t index = entry.key.Hash() & mask;
-    while (entries[index].used) index = (index + 1) & mask;
+    if (entry.nationalNumber == 0) continue;
+    size_t index = Home(entry);
+    while (entries[index].nationalNumber != 0) index = index + 1 < entries.size() ? index + 1 : 0;
     entries[index] = entry;
   }
 }

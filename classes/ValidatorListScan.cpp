@@ -131,6 +131,10 @@ class PieceReader {
   bool failed = false;
 };
 
+// The most entries the duplicate test makes room for before it has seen
+// them: 12 MB.
+constexpr uint64_t kMostReserved = uint64_t{1} << 20;
+
 // The entries of a list read in pieces: a set of the first twelve bytes of
 // their SHA-1 keys, in partitions of their own by other bits of the key, so
 // that each grows alone (a big list never needs room for two whole sets at
@@ -141,6 +145,15 @@ class EntryKeys {
 
   static size_t PartitionOf(const ValidatorPhoneNumber::Key& key) {
     return key[12] & (kPartitions - 1);
+  }
+
+  // Room for about `entries` keys without growing, for a list whose size
+  // tells that many.
+  void Reserve(size_t entries) {
+    for (Partition& part : partitions) {
+      const size_t room = entries / kPartitions * 5 / 4;
+      if (part.used == 0 && room > part.slots.size()) part.slots.assign(room, Slot{});
+    }
   }
 
   // Fetches the slot of a key soon to be added into the cache.
@@ -262,6 +275,7 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
   std::vector<std::pair<uint32_t, uint32_t>> keyed;  // piece and record, in list order
   std::vector<std::vector<uint32_t>> repeats(threadCount);
   std::vector<std::vector<uint32_t>> ofWorker(threadCount);
+  bool firstBatch = true;
   for (;;) {
     size_t count = 0;
     while (count < batch.size() && reader.Next(batch[count].text)) ++count;
@@ -318,6 +332,18 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
       for (size_t i = 0; i < piece.records.size(); ++i) {
         keyed.emplace_back(static_cast<uint32_t>(index), static_cast<uint32_t>(i));
       }
+    }
+    // The first pieces tell about how many lines the list has: the sets
+    // get room for as many entries at once, up to a bound, instead of
+    // growing to it step by step.
+    if (firstBatch) {
+      uint64_t bytes = 0;
+      for (size_t index = 0; index < count; ++index) bytes += batch[index].list.text.size();
+      if (bytes > 0) {
+        entries.Reserve(static_cast<size_t>(
+            std::min<uint64_t>(kMostReserved, keyed.size() * status.size / bytes)));
+      }
+      firstBatch = false;
     }
     partitionOf.resize(keyed.size());
     for (size_t n = 0; n < keyed.size(); ++n) {

@@ -57,7 +57,8 @@ test-threads: deps
 	  scripts/with-xvfb.sh ctest --test-dir build-tsan --output-on-failure \
 	  -R '^(FWVersion(ThroughProxy)?|UpdateCheckTest|ListWork)\.'
 
-bench: deps
+bench:
+	@scripts/install-deps.sh --bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
 	  -DTARNWICK_TESTS=OFF $(CMAKE_QUIET)
 	@cmake --build build-bench -j$(JOBS)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Times `tarnwick-cli stats` side by side with the scripted baseline (Python's
-# csv module and a set) on generated lists, and shows how the time grows from
-# 100,000 to 1,000,000 lines. Then the offline check on the 1,000,000-line
+# Times `tarnwick-cli stats` side by side with DuckDB, the embedded analytical
+# database (its node package, installed from the npm registry into
+# BUILD_DIR/bench-node on first use), and shows the peak memory of stats,
+# of saving a view and of the offline check against the list's size. Then
+# side by side with the scripted baseline (Python's csv module and a set) on
+# generated lists, and how the time grows from 100,000 to 1,000,000 lines. Then the offline check on the 1,000,000-line
 # list and on a list of realistic numbers, against the same check scripted
 # with Debian's python3-phonenumbers. Each figure is the best of three runs.
 #
@@ -46,16 +49,64 @@ best_of_three() {
   echo "$best"
 }
 
+# Arithmetic and printing in one place: awk is always there.
+report() { awk -v OFMT='%.2f' "BEGIN { $1 }"; }
+
+# DuckDB reads the list with every column as text and counts its lines and
+# distinct (Phone, Country) pairs; its query is timed inside node, so that
+# node's start does not count, against tarnwick-cli stats as a whole process.
+duckdb_dir="$build/bench-node"
+if [ ! -d "$duckdb_dir/node_modules/@duckdb/node-api" ]; then
+  npm install --prefix "$duckdb_dir" --no-audit --no-fund --loglevel=error @duckdb/node-api >/dev/null
+fi
+cp "$root/bench/duckdb_count.mjs" "$duckdb_dir/"
+# Prints "<lines> <distinct pairs> <query seconds>" of DuckDB's best of three.
+duckdb_best_of_three() {
+  local run result best=""
+  for run in 1 2 3; do
+    result=$(node "$duckdb_dir/duckdb_count.mjs" "$1" ';')
+    if [ -z "$best" ] || report "exit !(${result##* } < ${best##* })"; then best=$result; fi
+  done
+  echo "$best"
+}
+against_duckdb() {
+  local list=$1 lines pairs duck_wall stats_wall
+  read -r lines pairs duck_wall <<<"$(duckdb_best_of_three "$list")"
+  read -r stats_wall _ <<<"$(best_of_three "$cli" stats "$list")"
+  report "printf \"DuckDB on %s: %d lines, %d distinct (Phone, Country) pairs, query %.3f s; tarnwick-cli stats %.3f s wall; ratio stats / DuckDB %.2f\\n\", \
+    \"$(basename "$list")\", $lines, $pairs, $duck_wall, $stats_wall, $stats_wall / $duck_wall"
+}
+# The peak memory of stats, of saving the Need Validate view and of the
+# offline check, against the list's size: the largest is the figure.
+peak_memory() {
+  local list=$1 size out peak largest=0 name
+  size=$(stat -c %s "$list")
+  out="$work/peak-view.csv"
+  for name in stats view-validate stats-offline; do
+    case $name in
+      stats) peak=$(measure "$cli" stats "$list") ;;
+      view-validate) peak=$(measure "$cli" view validate "$list" -o "$out") ;;
+      stats-offline) peak=$(measure "$cli" stats --offline "$list") ;;
+    esac
+    peak=${peak#* }
+    [ "$peak" -gt "$largest" ] && largest=$peak
+    report "printf \"peak memory of %s on %s: %.1f MB (%.2f x the file size)\\n\", \
+      \"$name\", \"$(basename "$list")\", $peak / 1024, $peak * 1024 / $size"
+  done
+  rm -f "$out"
+  report "printf \"largest peak on %s: %.2f x the file size (%.1f MB)\\n\", \
+    \"$(basename "$list")\", $largest * 1024 / $size, $largest / 1024"
+}
+
 big="$work/list-1000000.csv"
 small="$work/list-100000.csv"
+against_duckdb "$big"
+peak_memory "$big"
 size=$(stat -c %s "$big")
 measured=$(best_of_three "$cli" stats "$big")
 read -r cli_wall cli_peak <<<"$measured"
 measured=$(best_of_three "$cli" stats "$small")
 read -r cli_small_wall _ <<<"$measured"
-
-# Arithmetic and printing in one place: awk is always there.
-report() { awk -v OFMT='%.2f' "BEGIN { $1 }"; }
 
 report "printf \"list: %s (%d bytes, 1,000,000 data lines)\\n\", \"$big\", $size"
 report "printf \"tarnwick-cli stats: %6.2f s wall, %7.1f MB peak (%.2f x the file size)\\n\", \
@@ -122,6 +173,8 @@ if [ "${BENCH_BIG:-0}" = 1 ]; then
     { head -n 1 "$big"; for _ in $(seq 126); do tail -n +2 "$big"; done; } >"$huge"
   fi
   huge_size=$(stat -c %s "$huge")
+  against_duckdb "$huge"
+  peak_memory "$huge"
   # Its counts come from one run. Then three rounds each time the
   # 1,000,000-line list (best of three) right before one run of the big list,
   # so that both figures of a round see the machine at the same speed; the

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::array<char, 3> kSeparatorCandidates = {',', ';', '\t'};
-
 enum class HeaderGroup { None, Phone, Fax, Country, Locale };
 
 HeaderGroup HeaderGroupOf(const std::string& key) {
@@ -127,20 +125,8 @@ void ValidatorListLayout::AnalyzeText(const ValidatorListText& list) {
   // splits it at its LF bytes).
   size_t lines = list.LineCount();
   bool binary = charCount == 0 && byteCount > 0 && list.text.find('\0') != std::string::npos;
-  if (binary) {
-    fileType = FWFile::ContentType();
-    lines = 0;
-  } else if (list.encoding.width != 1) {
-    fileType =
-        list.encoding.width == 4 ? "text/plain; charset=utf-32" : "text/plain; charset=utf-16";
-    if (list.encoding.littleEndian && !list.encoding.hasBom) fileType += "le";
-  } else if (FWStringUtils::IsAscii(list.text)) {
-    fileType = "text/plain; charset=us-ascii";
-  } else if (charCount > 0) {
-    fileType = "text/plain; charset=utf-8";
-  } else {
-    fileType = "text/plain";
-  }
+  if (binary) lines = 0;
+  SetFileType(binary, list.encoding, [&list] { return FWStringUtils::IsAscii(list.text); });
 
   lineCount = static_cast<int64_t>(lines);
   DetectSeparator(list, lines);
@@ -151,22 +137,46 @@ void ValidatorListLayout::AnalyzeText(const ValidatorListText& list) {
   if (lines > 0) DetectHeader(list.Line(0));
 }
 
+void ValidatorListLayout::SetFileType(bool binary, const FWStringUtils::TextEncoding& encoding,
+                                      const std::function<bool()>& ascii) {
+  if (binary) {
+    fileType = FWFile::ContentType();
+  } else if (encoding.width != 1) {
+    fileType = encoding.width == 4 ? "text/plain; charset=utf-32" : "text/plain; charset=utf-16";
+    if (encoding.littleEndian && !encoding.hasBom) fileType += "le";
+  } else if (ascii()) {
+    fileType = "text/plain; charset=us-ascii";
+  } else if (charCount > 0) {
+    fileType = "text/plain; charset=utf-8";
+  } else {
+    fileType = "text/plain";
+  }
+}
+
 void ValidatorListLayout::DetectSeparator(const ValidatorListText& list, size_t lines) {
   separator = 0;
-  for (char candidate : kSeparatorCandidates) {
+  for (char candidate : kSeparators) {
     if (SplitsEveryLineAlike(list, lines, candidate)) {
-      separator = candidate;
-      fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
+      UseSeparator(candidate);
       return;
     }
   }
+}
+
+void ValidatorListLayout::UseSeparator(char candidate) {
+  separator = candidate;
+  fileType = FWStringUtils::Replace(fileType, "plain", "csv", false);
 }
 
 bool ValidatorListLayout::SplitsEveryLineAlike(const ValidatorListText& list, size_t lines,
                                                char candidate) const {
   if (lines == 0) return false;
   const size_t expected = ValidatorText::CountFields(list.Line(0), candidate);
-  if (expected < 2) return false;
+  return expected >= 2 && LinesSplitInto(list, lines, candidate, expected);
+}
+
+bool ValidatorListLayout::LinesSplitInto(const ValidatorListText& list, size_t lines,
+                                         char candidate, size_t expected) const {
   // Blocks of lines are checked in parallel; all stop at the first line that
   // splits otherwise.
   std::atomic<bool> same{true};

@@ -51,6 +51,9 @@ struct ValidatorListText {
 
   // Decodes the bytes of a list file, normalising its line breaks when asked.
   static ValidatorListText Decode(std::string bytes, bool normalizeLineBreaks);
+  // A text decoded already, such as a piece of whole lines of a list read in
+  // pieces; byteCount is its size.
+  static ValidatorListText OfText(std::string text, const FWStringUtils::TextEncoding& encoding);
 
   size_t LineCount() const { return lineCount; }
   // The UTF-16 length of the text; 0 when it is not valid UTF-8. Counted
@@ -59,12 +62,21 @@ struct ValidatorListText {
   // Line i, with its quotes, without its LF; i < LineCount(). For single
   // lines: ValidatorLineCursor goes through many.
   std::string_view Line(size_t i) const;
+  // Notes where every line starts, four bytes a line, so that IndexedLine
+  // finds any line at once.
+  void IndexLines();
+  // Line(i), found at once when the lines are indexed.
+  std::string_view IndexedLine(size_t i) const;
 
  private:
   // Fills lineCount, quotes and blockStarts from the text.
   void FindLines();
 
   mutable std::optional<uint64_t> charCount;
+  // Where each line starts, from the start of its block; kFar for a line
+  // too far from it, which is found by walking from there.
+  static constexpr uint32_t kFar = UINT32_MAX;
+  std::vector<uint32_t> lineOffsets;
 };
 
 // Goes through the lines of a list text in order.
@@ -74,6 +86,8 @@ class ValidatorLineCursor {
   ValidatorLineCursor(const ValidatorListText& list, size_t line);
 
   size_t LineNumber() const { return line; }
+  // Where the current line starts in the text.
+  size_t Position() const { return position; }
   // The current line; then the cursor is at the next one. Not at the end.
   std::string_view Next();
   // Moves forward to line target, at most LineCount(), from the nearest
@@ -120,6 +134,9 @@ class ValidatorListLayout {
   static constexpr size_t kMostRecords = UINT32_MAX - 1;
   size_t mostRecords = kMostRecords;
 
+  // The separators a list may have, in the order they are tried.
+  static constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
+
   // Works out the layout of the list file at path (UTF-8). An unreadable file
   // is analysed as an empty one.
   void Analyze(const std::string& path);
@@ -130,6 +147,26 @@ class ValidatorListLayout {
   // the records that are no repeat, the first of each entry. Raises
   // FWESizeExceeded for a list of more data lines than mostRecords.
   ValidatorRecordSet ReadNumbers(const std::string& path, Records& records);
+
+  // Reading a list in pieces (ScanFile): done; not done, since the list is
+  // no 8-bit text in a regular file (UTF-16 or UTF-32, binary, a pipe) or
+  // changed while it was read; or the file cannot be read.
+  enum class ScanResult { Scanned, NotScannable, Unreadable };
+  // The records of the data lines of one piece of a list read in pieces, in
+  // file order: lines firstLine on of the piece's text, whose first piece
+  // starts with the header line when the list has one.
+  using PieceVisit =
+      std::function<void(const ValidatorListText& piece, size_t firstLine, Records& records)>;
+  // Analyze and ReadNumbers without holding the list: the file at path is
+  // read twice in pieces of whole lines, first for the layout, then for the
+  // records, which are handed to visit piece by piece, every repeat of an
+  // earlier entry marked DUPLICATE, and not kept. The memory held grows
+  // with the list's distinct entries, not with its lines. Unreadable, with
+  // the path and the system's reason in error, when the file cannot be
+  // read; NotScannable, before any piece is visited or, for a list changed
+  // while it was read, after some were, when it must be read whole. Raises
+  // FWESizeExceeded as ReadNumbers does.
+  ScanResult ScanFile(FWNotification& error, const std::string& path, const PieceVisit& visit);
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"
   // when the layout was never filled.
@@ -183,12 +220,14 @@ class ValidatorListLayout {
   // that views of one list can be written on several threads at once.
   // Rows may come in any order (a sorted view): rows in ascending order are
   // read by walking the lines, others each by itself, with lineOf (the line
-  // of a record, on any thread) when given.
+  // of a record, on any thread) when given. continues: the text follows
+  // lines written before, such as those of an earlier piece of the list
+  // (ScanFile), so that its first line, too, starts with a line break.
   using LineOf = std::function<std::string_view(uint32_t record)>;
   void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
                          const std::function<bool(std::string_view piece)>& write,
-                         const LineOf& lineOf = {}) const;
+                         const LineOf& lineOf = {}, bool continues = false) const;
 
   // Records at rows as a table that a spreadsheet pastes into cells, written
   // piece by piece to write: the list's header line first when it has one,
@@ -217,6 +256,16 @@ class ValidatorListLayout {
   // progress answering false stops the reading with ValidatorParallel::Stopped.
   static bool ReadListFile(FWNotification& error, const std::string& path, std::string& bytes,
                            const ReadProgress& progress);
+  // Whether the list file at path still holds the text of list, whose
+  // line break was listLineBreak: the same text in the same encoding with
+  // the same line breaks, as decoding the file now would give it. Read in
+  // pieces, so that the list is never held twice, and reported to progress
+  // as ReadListFile reports; an unreadable file holds no list. Nothing when
+  // that cannot be told in pieces (a list that is not 8-bit, or not a
+  // regular file): the file must then be read whole.
+  static std::optional<bool> FileHoldsText(const std::string& path, const ValidatorListText& list,
+                                           const std::string& listLineBreak,
+                                           const ReadProgress& progress);
   // The path names a job file: its extension is ".job" (lower case).
   static bool IsJobPath(const std::string& path);
   // The path beside a list path with the same base name and another extension.
@@ -227,6 +276,18 @@ class ValidatorListLayout {
   // Whether every line of the list splits into as many fields at candidate
   // as the first line, which splits into at least 2.
   bool SplitsEveryLineAlike(const ValidatorListText& list, size_t lines, char candidate) const;
+  // Whether lines [0, lines) of the list split into expected fields at
+  // candidate.
+  bool LinesSplitInto(const ValidatorListText& list, size_t lines, char candidate,
+                      size_t expected) const;
+  void UseSeparator(char candidate);
+  // The content type from what the analysis found of the whole text; ascii
+  // is asked only for an 8-bit text that is not binary.
+  void SetFileType(bool binary, const FWStringUtils::TextEncoding& encoding,
+                   const std::function<bool()>& ascii);
+  // Fills records, one per line of the list from line first on, without the
+  // duplicate test.
+  void ReadRecordsFrom(const ValidatorListText& list, size_t first, Records& records) const;
   // Marks every repeat of an earlier entry DUPLICATE; answers the others.
   ValidatorRecordSet MarkRepeats(Records& records) const;
   void DetectHeader(std::string_view firstLine);

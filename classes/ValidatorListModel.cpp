@@ -6,6 +6,7 @@
 #include "FWStringUtils.h"
 #include "ValidatorCountries.h"
 #include "ValidatorParallel.h"
+#include "ValidatorSameNumbers.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -105,6 +106,7 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   counts.lines = static_cast<uint64_t>(loaded->layout.lineCount);
   jobConfiguration = loaded->layout.JobConfiguration();
   listFields = ListFieldsOf(loaded->layout, loaded->list);
+  loaded->list.IndexLines();
   loadedList = std::move(loaded);
   CountRecords();
   BuildStatistics();
@@ -119,7 +121,106 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   }
 }
 
+bool ValidatorListModel::LoadStatistics(const std::string& path, FWNotification& error,
+                                        bool checkOffline) {
+  const auto loadWhole = [&] {
+    if (!Load(path, error)) return false;
+    if (checkOffline) CheckOffline();
+    return true;
+  };
+  if (ValidatorListLayout::IsJobPath(path)) return loadWhole();
+  ValidatorListModel loaded(mostRecords);
+  ValidatorListLayout layout;
+  layout.mostRecords = mostRecords;
+  // The offline check of each piece: a first record of its entry whose
+  // number is not valid is INVALID, and one whose number an earlier record
+  // has in another spelling DUPLICATE, as TakeOfflineResults makes them.
+  std::vector<ValidatorOfflineResult> results;
+  std::vector<ValidatorNumberKey> numbers;
+  ValidatorSeenNumbers seenNumbers;
+  Counts& counted = loaded.counts;
+  FWNotification unread;  // Load tells why, as it always did
+  const ValidatorListLayout::ScanResult scanned = layout.ScanFile(
+      unread, path, [&](const ValidatorListText&, size_t, ValidatorListLayout::Records& records) {
+        if (checkOffline) {
+          ValidatorOfflineCheck::CheckPiece(records, results, numbers);
+          for (const ValidatorNumberKey& number : numbers) {
+            const ValidatorPhoneNumber& record = records[number.record];
+            if (seenNumbers.Seen(number, record.Locale()) && number.unknown) {
+              records[number.record].status = ValidatorPhoneNumber::kStatusDuplicate;
+              ++loaded.sameNumberCount;
+            }
+          }
+          for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].status == ValidatorPhoneNumber::kStatusUnknown &&
+                !results[i].IsValid()) {
+              records[i].status = ValidatorPhoneNumber::kStatusInvalid;
+            }
+          }
+          loaded.checkedCount += records.size();
+        }
+        const Counts inPiece = CountsOf(records);
+        counted.bad += inPiece.bad;
+        counted.duplicates += inPiece.duplicates;
+        counted.needValidation += inPiece.needValidation;
+      });
+  if (scanned != ValidatorListLayout::ScanResult::Scanned) return loadWhole();
+  loaded.filePath = path;
+  loaded.readInPieces = true;
+  loaded.listHeader = loaded.viewHeader = layout.header;
+  loaded.counts.lines = static_cast<uint64_t>(layout.lineCount);
+  loaded.jobConfiguration = layout.JobConfiguration();
+  loaded.BuildStatistics();
+  Swap(loaded);
+  return true;
+}
+
+bool ValidatorListModel::WriteViewInPieces(
+    ValidatorView view, const std::function<bool(std::string_view piece)>& write) const {
+  const ValidatorPhoneNumberSelector& selector = ValidatorViewInfoOf(view).selector;
+  ValidatorListLayout layout;
+  layout.mostRecords = mostRecords;
+  // The pieces after the first have no header line.
+  std::optional<ValidatorListLayout> laterPieces;
+  const ValidatorOfflineResults unchecked;
+  std::vector<uint32_t> rows;
+  bool written = false;
+  bool stopped = false;
+  const auto writePiece = [&](std::string_view piece) {
+    written = true;
+    stopped = !write(piece);
+    return !stopped;
+  };
+  FWNotification unread;
+  const ValidatorListLayout::ScanResult scanned = layout.ScanFile(
+      unread, filePath,
+      [&](const ValidatorListText& piece, size_t, ValidatorListLayout::Records& records) {
+        if (stopped) return;
+        rows.clear();
+        for (size_t i = 0; i < records.size(); ++i) {
+          if (selector(records[i])) rows.push_back(static_cast<uint32_t>(i));
+        }
+        const ValidatorListLayout* pieceLayout = &layout;
+        if (laterPieces.has_value()) {
+          pieceLayout = &*laterPieces;
+        } else {
+          laterPieces = layout;
+          laterPieces->header = false;
+        }
+        pieceLayout->WriteViewTextFrom(piece, records, rows, unchecked, writePiece, {}, written);
+      });
+  return scanned == ValidatorListLayout::ScanResult::Scanned && !stopped;
+}
+
 void ValidatorListModel::CountRecords() {
+  const Counts counted = CountsOf(records);
+  counts.bad = counted.bad;
+  counts.duplicates = counted.duplicates;
+  counts.needValidation = counted.needValidation;
+}
+
+ValidatorListModel::Counts ValidatorListModel::CountsOf(
+    const std::vector<ValidatorPhoneNumber>& records) {
   // The counts of the three selectors, taken in one pass over the records,
   // chunk by chunk on all cores; the concrete classes, so that a big list
   // is not tested through virtual calls.
@@ -127,22 +228,25 @@ void ValidatorListModel::CountRecords() {
   const ValidatorPhoneNumberDuplicateSelector duplicate;
   const ValidatorPhoneNumberStatusSelector needsValidation(
       {ValidatorStatusCategory::NeedsValidation});
-  std::vector<Counts> chunkCounts(ChunkCount());
+  std::vector<Counts> chunkCounts((records.size() + kRecordsPerChunk - 1) / kRecordsPerChunk);
   ValidatorParallel::For(chunkCounts.size(), ValidatorParallel::Workers(chunkCounts.size(), 0),
                          [&](size_t chunk, size_t) {
                            Counts& inChunk = chunkCounts[chunk];
-                           ForEachInChunk(chunk, [&](size_t i) {
+                           const size_t end =
+                               std::min(records.size(), (chunk + 1) * kRecordsPerChunk);
+                           for (size_t i = chunk * kRecordsPerChunk; i < end; ++i) {
                              inChunk.bad += bad(records[i]) ? 1 : 0;
                              inChunk.duplicates += duplicate(records[i]) ? 1 : 0;
                              inChunk.needValidation += needsValidation(records[i]) ? 1 : 0;
-                           });
+                           }
                          });
-  counts.bad = counts.duplicates = counts.needValidation = 0;
+  Counts counted;
   for (const Counts& inChunk : chunkCounts) {
-    counts.bad += inChunk.bad;
-    counts.duplicates += inChunk.duplicates;
-    counts.needValidation += inChunk.needValidation;
+    counted.bad += inChunk.bad;
+    counted.duplicates += inChunk.duplicates;
+    counted.needValidation += inChunk.needValidation;
   }
+  return counted;
 }
 
 void ValidatorListModel::BuildStatistics() {
@@ -163,8 +267,8 @@ void ValidatorListModel::BuildStatistics() {
   statisticsText += "Bad Addresses:\t" + std::to_string(counts.bad) + " Lines\n";
   statisticsText += "Duplicates:\t" + std::to_string(counts.duplicates) + " Lines\n";
   statisticsText += "Need Validate:\t" + std::to_string(counts.needValidation) + " Lines\n";
-  if (!offlineResults.empty()) {
-    statisticsText += "Checked Offline:\t" + std::to_string(offlineResults.size()) + " Lines\n";
+  if (checkedCount > 0) {
+    statisticsText += "Checked Offline:\t" + std::to_string(checkedCount) + " Lines\n";
     statisticsText += "Same Number:\t" + std::to_string(sameNumberCount) + " Lines\n";
   }
 }
@@ -177,6 +281,7 @@ std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffli
 void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked) {
   if (checked.results.size() != records.size()) return;
   offlineResults = std::move(checked.results);
+  checkedCount = offlineResults.size();
   // Only a first record of its entry can be UNKNOWN, so only those are
   // looked at, chunk by chunk on all cores; the counts change with them.
   std::vector<size_t> chunkInvalid(ChunkCount());
@@ -307,13 +412,17 @@ bool ValidatorListModel::FileIsLoadedList(const Progress& progress) const {
   // Bytes given whole cannot change.
   if (readOnce) return true;
   if (loadedList == nullptr) return false;
+  const LoadedList& loaded = *loadedList;
+  if (const std::optional<bool> holds = ValidatorListLayout::FileHoldsText(
+          filePath, loaded.list, loaded.layout.lineBreak, progress)) {
+    return *holds;
+  }
   std::string bytes;
   FWNotification unreadable;  // a file that is gone or unreadable is no longer the list
   if (!ValidatorListLayout::ReadListFile(unreadable, filePath, bytes, progress)) return false;
   const ValidatorParallel::StopWhen stop(StopTest(progress, bytes.size()));
   ValidatorListLayout layout;
   const ValidatorListText read = layout.DecodeBytes(std::move(bytes));
-  const LoadedList& loaded = *loadedList;
   // The text is compared after decoding, which turns CR LF into LF: the
   // encoding and the line break must be the same too.
   return read.encoding == loaded.list.encoding && layout.lineBreak == loaded.layout.lineBreak &&
@@ -453,6 +562,11 @@ const ValidatorPhoneNumber* ValidatorListModel::RecordAt(int32_t row) const {
   return position < records.size() ? &records[position] : nullptr;
 }
 
+std::string_view ValidatorListModel::RecordLine(size_t index) const {
+  if (loadedList == nullptr || index >= records.size()) return {};
+  return loadedList->list.IndexedLine(index + (listHeader ? 1 : 0));
+}
+
 std::string ValidatorListModel::ResultText(int32_t status) {
   if (status <= 299) return "Need Online Validate";
   if (status == ValidatorPhoneNumber::kStatusDuplicate) return "Duplicate";
@@ -482,12 +596,6 @@ ValidatorListModel::ColumnKind ValidatorListModel::KindOfColumn(int32_t column) 
 const ValidatorListModel::ListField* ValidatorListModel::ListFieldOf(int32_t column) const {
   if (KindOfColumn(column) != ColumnKind::ListField) return nullptr;
   return &listFields[static_cast<size_t>(column - kColumnCount)];
-}
-
-std::string_view ValidatorListModel::RecordLine(size_t record) const {
-  if (loadedList == nullptr) return {};
-  const size_t line = record + (listHeader ? 1 : 0);
-  return line < loadedList->list.LineCount() ? loadedList->list.Line(line) : std::string_view();
 }
 
 const std::string& ValidatorListModel::FieldOf(size_t record, size_t position,

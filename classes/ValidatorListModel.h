@@ -113,6 +113,24 @@ class ValidatorListModel {
   // cannot be read; only Loaded changes the model.
   LoadResult Load(const std::string& path, FWNotification& error, const Progress& progress,
                   ValidatorView view = ValidatorView::All);
+  // Load for the statistics, the counts and the job configuration alone: a
+  // list that can be read in pieces (an 8-bit text in a regular file) is
+  // read so, without its records, and the memory held grows with its
+  // distinct entries, not with its lines; any other is loaded. Answers as
+  // Load. A list read in pieces shows no rows. checkOffline: the figures
+  // are those after CheckOffline, the numbers checked piece by piece.
+  bool LoadStatistics(const std::string& path, FWNotification& error, bool checkOffline = false);
+  // Whether LoadStatistics read the list in pieces: the model holds none
+  // of its records, and a view of it is written by WriteViewInPieces.
+  bool IsReadInPieces() const { return readInPieces; }
+  // The text WriteViewText writes for view once the list is loaded whole
+  // and the view shown, written piece by piece as the list file is read
+  // again in pieces, without its records being held. False when the file
+  // can no longer be read so, since it changed after LoadStatistics read
+  // it, maybe after part of the text was written; or when write answered
+  // false.
+  bool WriteViewInPieces(ValidatorView view,
+                         const std::function<bool(std::string_view piece)>& write) const;
   // Loads a list already read whole, such as standard input or a pipe, which
   // cannot be read again: every view is built from these bytes. name stands
   // for the path; such a list is never a job list, since a job list's view
@@ -234,6 +252,11 @@ class ValidatorListModel {
   uint64_t ViewLineCount() const { return viewRows.size() + (viewHeader ? 1 : 0); }
   const std::string& GetFilePath() const { return filePath; }
   const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
+  // The line the record at index came from, as the list was read: decoded,
+  // with its quotes, without its line break; found at once. Empty for an
+  // index past the records. A job list's lines are those of the job file
+  // itself; its saved views come from the files beside it.
+  std::string_view RecordLine(size_t index) const;
   // Indexes into the records of the rows of the current view.
   const std::vector<uint32_t>& GetViewRows() const { return viewRows; }
 
@@ -327,6 +350,8 @@ class ValidatorListModel {
   JobView BuildJobView(const std::vector<uint32_t>& rows) const;
   // The counts of the records by the three selectors, in one pass.
   void CountRecords();
+  // The counts of these records, but for the lines.
+  static Counts CountsOf(const std::vector<ValidatorPhoneNumber>& records);
   // The statistics from the job configuration text of the loaded list and
   // the counts.
   void BuildStatistics();
@@ -352,8 +377,6 @@ class ValidatorListModel {
   std::string ShownResult(int32_t status) const { return ShownText(ResultText(status)); }
   // CellText with the Result and the line type as shown.
   std::string ShownCellText(size_t record, int32_t column, CellCache& cache) const;
-  // The line of the list the record was read from, as loading read it.
-  std::string_view RecordLine(size_t record) const;
   // The unquoted field at position of the record's line, kept in cache;
   // empty when the line has no such field.
   const std::string& FieldOf(size_t record, size_t position, FieldsCache& cache) const;
@@ -380,6 +403,8 @@ class ValidatorListModel {
   ValidatorOfflineResults offlineResults;
   // The records the offline check made duplicates of an earlier spelling.
   size_t sameNumberCount = 0;
+  // The records the offline check looked at: all, once it ran.
+  size_t checkedCount = 0;
   std::string jobConfiguration;
   std::string statisticsText;
   std::vector<uint32_t> viewRows;
@@ -390,6 +415,8 @@ class ValidatorListModel {
   // The list was given as bytes (LoadBytes): it has no file to read again,
   // and cannot change.
   bool readOnce = false;
+  // LoadStatistics read the list in pieces and kept no records.
+  bool readInPieces = false;
   bool viewMatchesFile = true;
   // Whether the list had a header line when it was loaded, for the line count
   // a view change expects.

@@ -112,6 +112,14 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText&
     FW_THROW(FWESizeExceeded,
              Format("%zu data lines, more than the %zu a list may have", count, most));
   }
+  ReadRecordsFrom(list, first, records);
+  return MarkRepeats(records);
+}
+
+void ValidatorListLayout::ReadRecordsFrom(const ValidatorListText& list, size_t first,
+                                          Records& records) const {
+  const size_t lines = list.LineCount();
+  const size_t count = lines - first;
   // Every record is made first, so that threads can fill their own; existing
   // records are reused. Fresh memory is readied on all threads first.
   if (records.size() > count) records.resize(count);
@@ -154,7 +162,6 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText&
                             FieldOr(state.fields, localeColumn, state.localeField, locale));
     }
   });
-  return MarkRepeats(records);
 }
 
 ValidatorRecordSet ValidatorListLayout::MarkRepeats(Records& records) const {

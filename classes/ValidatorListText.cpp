@@ -27,6 +27,16 @@ ValidatorListText ValidatorListText::Decode(std::string bytes, bool normalizeLin
   return list;
 }
 
+ValidatorListText ValidatorListText::OfText(std::string text,
+                                            const FWStringUtils::TextEncoding& encoding) {
+  ValidatorListText list;
+  list.byteCount = text.size();
+  list.encoding = encoding;
+  list.text = std::move(text);
+  list.FindLines();
+  return list;
+}
+
 uint64_t ValidatorListText::CharCount() const {
   if (charCount.has_value()) return *charCount;
   // Pieces are counted in parallel. Each starts at the first byte of a
@@ -143,6 +153,28 @@ void ValidatorListText::FindLines() {
 std::string_view ValidatorListText::Line(size_t i) const {
   ValidatorLineCursor cursor(*this, i);
   return cursor.Next();
+}
+
+void ValidatorListText::IndexLines() {
+  lineOffsets.resize(lineCount);
+  ValidatorParallel::For(blockStarts.size(), ValidatorParallel::Workers(blockStarts.size(), 0),
+                         [this](size_t block, size_t) {
+                           const size_t begin = block * kLinesPerBlock;
+                           const size_t end = std::min<size_t>(lineCount, begin + kLinesPerBlock);
+                           ValidatorLineCursor cursor(*this, begin);
+                           for (size_t line = begin; line < end; ++line) {
+                             const size_t offset = cursor.Position() - blockStarts[block];
+                             lineOffsets[line] =
+                                 offset < kFar ? static_cast<uint32_t>(offset) : kFar;
+                             cursor.Next();
+                           }
+                         });
+}
+
+std::string_view ValidatorListText::IndexedLine(size_t i) const {
+  if (i >= lineOffsets.size() || lineOffsets[i] == kFar) return Line(i);
+  const size_t start = blockStarts[i / kLinesPerBlock] + lineOffsets[i];
+  return std::string_view(text).substr(start, ValidatorText::LineEnd(text, start, quotes) - start);
 }
 
 ValidatorLineCursor::ValidatorLineCursor(const ValidatorListText& list, size_t line)

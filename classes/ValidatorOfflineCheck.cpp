@@ -3,6 +3,7 @@
 // machine's cores, with its repeats and its same numbers.
 #include "ValidatorOfflineCheck.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -75,6 +76,28 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
       });
   if (!done || !check.Tell()) return std::nullopt;
   return results;
+}
+
+void CheckPiece(const std::vector<ValidatorPhoneNumber>& records,
+                std::vector<ValidatorOfflineResult>& results,
+                std::vector<ValidatorNumberKey>& numbers) {
+  results.assign(records.size(), ValidatorOfflineResult{});
+  std::vector<ValidatorNumberKey> keys(records.size(), ValidatorNumberKey{});
+  constexpr size_t kBlock = 4096;
+  const size_t blocks = (records.size() + kBlock - 1) / kBlock;
+  ValidatorParallel::For(blocks, ValidatorParallel::Workers(blocks, 0), [&](size_t block, size_t) {
+    const size_t end = std::min(records.size(), (block + 1) * kBlock);
+    for (size_t i = block * kBlock; i < end; ++i) {
+      const ValidatorPhoneNumber& record = records[i];
+      if (record.status != ValidatorPhoneNumber::kStatusUnknown) continue;
+      results[i] = CheckNumber(record.Number(), record.CountryCode(), &keys[i]);
+      if (keys[i].IsNumber()) keys[i].OfRecord(record, static_cast<uint32_t>(i));
+    }
+  });
+  numbers.clear();
+  for (const ValidatorNumberKey& key : keys) {
+    if (key.IsNumber()) numbers.push_back(key);
+  }
 }
 
 std::optional<ValidatorOfflineCheckedList> CheckRecords(

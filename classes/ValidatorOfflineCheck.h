@@ -46,6 +46,8 @@
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorRecordSet.h"
 
+struct ValidatorNumberKey;
+
 // The result texts of a valid number; all empty for any other.
 struct ValidatorOfflineTexts {
   std::string lineType;             // such as "MOBILE"
@@ -111,6 +113,15 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
     const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
     const Progress& progress = {}, unsigned threadCount = 0,
     SameNumbers sameNumbers = SameNumbers::Find);
+
+// The check of one piece of a list read in pieces, whose records are not
+// kept: the records that are UNKNOWN, the first of their entry, are checked
+// on the machine's cores. results answers each record's result, NotChecked
+// for the others; numbers the E.164 forms of the valid numbers, in record
+// order, with the records' indexes in the piece.
+void CheckPiece(const std::vector<ValidatorPhoneNumber>& records,
+                std::vector<ValidatorOfflineResult>& results,
+                std::vector<ValidatorNumberKey>& numbers);
 
 // "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
 std::string_view LineTypeName(ValidatorOfflineResult::LineType type);

@@ -1,5 +1,7 @@
 #include "ValidatorSameNumbers.h"
 
+#include <functional>
+
 #include "ValidatorParallel.h"
 #include "ValidatorProbeTable.h"
 
@@ -46,4 +48,39 @@ std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNum
     }
   });
   return sameNumbers;
+}
+
+bool ValidatorSeenNumbers::Seen(const ValidatorNumberKey& key, std::string_view locale) {
+  if ((used + 1) * 5 > entries.size() * 4) Grow();
+  Entry wanted{key.nationalNumber, key.locale, key.callingCode, key.localeSize};
+  if (locale.size() > sizeof key.locale) wanted.locale = std::hash<std::string_view>()(locale);
+  for (size_t index = Home(wanted);; index = index + 1 < entries.size() ? index + 1 : 0) {
+    Entry& entry = entries[index];
+    if (entry.nationalNumber == 0) {
+      entry = wanted;
+      ++used;
+      return false;
+    }
+    if (entry == wanted) return true;
+  }
+}
+
+size_t ValidatorSeenNumbers::Home(const Entry& entry) const {
+  ValidatorNumberKey key{};
+  key.nationalNumber = entry.nationalNumber;
+  key.locale = entry.locale;
+  key.callingCode = entry.callingCode;
+  key.localeSize = entry.localeSize;
+  return static_cast<size_t>((uint64_t{key.Hash()} * entries.size()) >> 32);
+}
+
+void ValidatorSeenNumbers::Grow() {
+  std::vector<Entry> old = std::move(entries);
+  entries.assign(std::max<size_t>(1024, old.size() + old.size() / 2), Entry{});
+  for (const Entry& entry : old) {
+    if (entry.nationalNumber == 0) continue;
+    size_t index = Home(entry);
+    while (entries[index].nationalNumber != 0) index = index + 1 < entries.size() ? index + 1 : 0;
+    entries[index] = entry;
+  }
 }

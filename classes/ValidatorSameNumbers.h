@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -127,3 +128,32 @@ class ValidatorListNumbers {
 std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
                                              const ValidatorListNumbers& numbers,
                                              const std::atomic<bool>& stop);
+
+// The valid numbers of a list read in pieces, seen so far in list order:
+// the same test as ValidatorSameNumbersOf's without the list's records,
+// which are not kept. A locale longer than a key holds is told apart by a
+// hash of all of it.
+class ValidatorSeenNumbers {
+ public:
+  // Whether an earlier record had the number of key with the same locale,
+  // locale being the record's whole locale; adds the number when not.
+  bool Seen(const ValidatorNumberKey& key, std::string_view locale);
+
+ private:
+  // A number with its locale; free while nationalNumber is 0, which no
+  // valid number has.
+  struct Entry {
+    uint64_t nationalNumber;
+    uint64_t locale;  // its bytes, or for a longer one its hash
+    uint16_t callingCode;
+    uint8_t localeSize;
+
+    bool operator==(const Entry&) const = default;
+  };
+  // The entry's place scaled to the room, which grows by half at a time.
+  size_t Home(const Entry& entry) const;
+  void Grow();
+
+  std::vector<Entry> entries;
+  size_t used = 0;
+};

@@ -110,7 +110,8 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
     const ValidatorOfflineResults& offline,
-    const std::function<bool(std::string_view piece)>& write, const LineOf& lineOf) const {
+    const std::function<bool(std::string_view piece)>& write, const LineOf& lineOf,
+    bool continues) const {
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return;
 
@@ -143,7 +144,7 @@ void ValidatorListLayout::WriteViewTextFrom(
       out.reserve(room);
       ValidatorParallel::PrepareMemory(out.data(), out.capacity(), 1);
     }
-    CsvWriter writer(out, outputSeparator, lineBreak, header || begin > 0);
+    CsvWriter writer(out, outputSeparator, lineBreak, header || begin > 0 || continues);
     std::vector<std::string_view> fields;
     std::string unquoted;
     // The result columns of a record without offline texts depend on its

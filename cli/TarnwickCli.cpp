@@ -181,6 +181,44 @@ void PrintRows(const ValidatorListModel& model, std::ostream& out) {
   }
 }
 
+// A list that changed on disk after it was read in pieces, before its view
+// was written.
+class ChangedList {};
+
+// Writes the view of a list read in pieces to the output, reading the list
+// again. False, having written nothing, when the list changed meanwhile and
+// must be loaded whole; to standard output, where part of the view may have
+// gone already, that is an error.
+bool WriteViewInPieces(const ValidatorListModel& model, ValidatorView view,
+                       const Invocation& invocation, std::ostream& out) {
+  if (!invocation.hasOutput || invocation.output == "-") {
+    if (!model.WriteViewInPieces(view, [&out](std::string_view piece) {
+          Write(out, piece);
+          return true;
+        })) {
+      throw FileError(model.GetFilePath() + ": the list changed while it was read");
+    }
+    return true;
+  }
+  FWNotification error;
+  try {
+    if (!FWFile::ReplaceContent(
+            error, invocation.output, [&model, view](const FWFile::ContentWriter& write) {
+              bool failed = false;
+              const bool written = model.WriteViewInPieces(view, [&](std::string_view piece) {
+                failed = !write(piece);
+                return !failed;
+              });
+              if (!written && !failed) throw ChangedList();
+            })) {
+      throw FileError(error.GetMessage());
+    }
+  } catch (const ChangedList&) {
+    return false;
+  }
+  return true;
+}
+
 int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   const std::string& command = invocation.command;
   if (command == "stats" || command == "jobconfig") {
@@ -199,19 +237,32 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
 
   ListSource list = OpenList(invocation.operands.back(), in);
   ValidatorListModel model;
-  Load(model, list);
+  // The statistics, the job configuration and a saved view need no records
+  // held: the list is read in pieces where it can be, and the statistics
+  // are checked offline so too.
+  const bool inPieces =
+      !list.bytes.has_value() && (command == "stats" || (command != "rows" && !invocation.offline));
+  if (!inPieces) {
+    Load(model, list);
+  } else if (FWNotification error; !model.LoadStatistics(list.path, error, invocation.offline)) {
+    throw FileError(error.GetMessage());
+  }
   if (command == "jobconfig") {
     Write(out, model.GetJobConfiguration());
     return kCliSuccess;
   }
-  if (invocation.offline) model.CheckOffline();
+  if (invocation.offline && !inPieces) model.CheckOffline();
   if (command == "stats") {
     Write(out, model.GetStatisticsText());
     return kCliSuccess;
   }
+  const ValidatorView view = ViewNamed(invocation.operands[0]);
+  if (model.IsReadInPieces()) {
+    if (WriteViewInPieces(model, view, invocation, out)) return kCliSuccess;
+    Load(model, list);
+  }
   // A loaded list shows all its records already, from the bytes just read:
   // the All view needs no second reading of the list.
-  const ValidatorView view = ViewNamed(invocation.operands[0]);
   if (view != ValidatorView::All) model.ShowView(view);
   if (command == "rows") {
     PrintRows(model, out);

@@ -2,6 +2,7 @@
 # Installs the Debian packages Tarnwick needs to build, run and test.
 # Quick and quiet when everything is present; otherwise updates the package
 # lists once and installs only what is missing.
+# usage: install-deps.sh [--bench]   (--bench: also what the benchmarks need)
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,12 @@ packages=(
   xvfb xauth imagemagick xdotool x11-utils xclip openbox librsvg2-bin
   desktop-file-utils appstream man-db groff-base bash-completion dpkg-dev
 )
+
+# The benchmarks run DuckDB's node package: node and npm, from Debian unless
+# the machine has them already.
+if [ "${1:-}" = --bench ] && ! { command -v node && command -v npm; } >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -895,3 +895,126 @@ TEST_F(ValidatorListLayoutTest, ReadingWithProgressStopsWhenProgressSaysSo) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_NE(error.GetMessage().find("missing.txt"), std::string::npos);
 }
+
+namespace {
+
+// A list of about `size` bytes whose lines end in lineBreak, a number in
+// every fifth line repeating an earlier one. Lines are of varied length. A
+// semicolon list has quoted fields that hold a separator or a line break
+// when asked; a one-column list has runs of empty lines between its lines.
+// So the pieces a list is read in end at every kind of line.
+std::string ListOfSize(size_t size, const std::string& lineBreak, bool separated, bool quoted) {
+  std::string list = (separated ? "Phone;Country;Name" : "Phone") + lineBreak;
+  for (size_t line = 0; list.size() < size; ++line) {
+    const size_t number = line % 5 == 4 ? line / 3 : line;
+    list += "+49 30 " + std::to_string(1000000 + number);
+    if (separated) list += ";DE;" + std::string(line % 37, 'x');
+    if (quoted && line % 11 == 0) list += " \"said \"\"hi\"\"" + lineBreak + "; ok\"";
+    list += lineBreak;
+    if (!separated && line % 97 == 0) list += lineBreak + lineBreak;
+  }
+  return list;
+}
+
+// The figures of a list read whole: its layout, and its records' numbers
+// and statuses.
+struct ReadList {
+  ValidatorListLayout::ScanResult result = ValidatorListLayout::ScanResult::Scanned;
+  std::string jobConfiguration;
+  std::vector<std::string> numbers;
+  std::vector<int32_t> statuses;
+};
+
+ReadList ReadWhole(const std::string& path) {
+  ValidatorListLayout layout;
+  Records records;
+  layout.Analyze(path);
+  layout.ReadNumbers(path, records);
+  ReadList read;
+  read.jobConfiguration = layout.JobConfiguration();
+  for (const ValidatorPhoneNumber& record : records) {
+    read.numbers.emplace_back(record.Number());
+    read.statuses.push_back(record.status);
+  }
+  return read;
+}
+
+ReadList ReadInPieces(const std::string& path) {
+  ValidatorListLayout layout;
+  ReadList read;
+  FWNotification error;
+  read.result =
+      layout.ScanFile(error, path, [&read](const ValidatorListText&, size_t, Records& records) {
+        for (const ValidatorPhoneNumber& record : records) {
+          read.numbers.emplace_back(record.Number());
+          read.statuses.push_back(record.status);
+        }
+      });
+  read.jobConfiguration = layout.JobConfiguration();
+  return read;
+}
+
+}  // namespace
+
+TEST_F(ValidatorListLayoutTest, ScanFileReadsAListAsReadingItWholeDoes) {
+  // Lists of several pieces, and small ones; lists whose line break falls
+  // between two reads.
+  std::string crSplit = ListOfSize((size_t{1} << 20) - 200, "\r\n", true, false);
+  crSplit += "+1;DE;" + std::string((size_t{1} << 20) - 1 - crSplit.size() - 6, 'y') + "\r\n";
+  crSplit += ListOfSize(size_t{1} << 19, "\r\n", true, false).substr(20);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CR LF, several pieces", ListOfSize(size_t{5} << 20, "\r\n", true, false)},
+      {"LF, quoted line breaks", ListOfSize(size_t{3} << 20, "\n", true, true)},
+      {"CR LF, quoted line breaks", ListOfSize(size_t{3} << 20, "\r\n", true, true)},
+      {"lone CR, quoted line breaks", ListOfSize(size_t{3} << 20, "\r", true, true)},
+      {"one column, empty lines, CR LF", ListOfSize(size_t{3} << 20, "\r\n", false, false)},
+      {"one column, empty lines, lone CR", ListOfSize(size_t{3} << 20, "\r", false, false)},
+      {"CR LF split between reads", crSplit},
+      {"byte-order mark, CRs in LF lines",
+       "\xEF\xBB\xBFPhone,Country\n+33 1 23\r45,FR\n\xC3\xA9,FR\n+33 1 23\r45,FR\n\n\n"},
+      {"8-bit, not UTF-8", "Telefon;Land\n+49 89 1;DE\nM\xFCnchen;DE\n+49 89 1;DE\n"},
+      {"one column, no header", "+41 44 1\n044 1\n+41 44 1\n"},
+      {"one column named", "Phone\n+41 44 1\n\n"},
+      {"quote left open", "Phone\n+1 650 1\n\"+1 650 1\n\n"},
+  };
+  for (const auto& listCase : cases) {
+    SCOPED_TRACE(listCase.name);
+    const std::string path = files.Write("pieces.csv", listCase.bytes);
+    const ReadList whole = ReadWhole(path);
+    const ReadList pieces = ReadInPieces(path);
+    EXPECT_EQ(ValidatorListLayout::ScanResult::Scanned, pieces.result);
+    EXPECT_EQ(whole.jobConfiguration, pieces.jobConfiguration);
+    EXPECT_EQ(whole.numbers, pieces.numbers);
+    EXPECT_EQ(whole.statuses, pieces.statuses);
+  }
+}
+
+TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReadingWhole) {
+  using ScanResult = ValidatorListLayout::ScanResult;
+  const struct {
+    const char* name;
+    std::string bytes;
+    ScanResult result;
+  } cases[] = {
+      {"UTF-16", Utf16(u"Phone\n+41 44 1\n", true, true), ScanResult::NotScannable},
+      {"UTF-16 without mark", Utf16(u"Phone\n+41 44 1\n", true, false), ScanResult::NotScannable},
+      {"binary", std::string("Phone;Country\n+1;US\n\0\0\0;x\n", 26), ScanResult::NotScannable},
+      {"lines that split otherwise", "Phone;Country\n+1 650 1;US\n+1 650 2\n",
+       ScanResult::NotScannable},
+      {"nothing but line breaks", "\n\n\n", ScanResult::NotScannable},
+      {"empty", "", ScanResult::NotScannable},
+  };
+  for (const auto& listCase : cases) {
+    SCOPED_TRACE(listCase.name);
+    EXPECT_EQ(listCase.result, ReadInPieces(files.Write("other.txt", listCase.bytes)).result);
+  }
+  FWNotification error;
+  ValidatorListLayout layout;
+  EXPECT_EQ(ScanResult::Unreadable,
+            layout.ScanFile(error, files.Path("missing.txt"),
+                            [](const ValidatorListText&, size_t, Records&) {}));
+  EXPECT_FALSE(error.GetMessage().empty());
+}

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1493,4 +1494,178 @@ TEST_F(ValidatorListModelTest, AnOrderPreparationCancelledChangesNothing) {
                                   [](uint64_t, uint64_t) { return false; }));
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4}), model.GetViewRows());
   EXPECT_EQ(ValidatorViewOrder(), model.GetViewOrder());
+}
+
+TEST_F(ValidatorListModelTest, StatisticsAloneAreThoseOfTheLoadedList) {
+  // A list read in pieces, a list that must be read whole, a job list and
+  // an empty one give the statistics, counts and job configuration a load
+  // gives.
+  // The big list's numbers are valid, not valid, and written in another
+  // spelling in a later piece, so that the offline check's figures count
+  // every kind.
+  std::string big = "Phone;Country;Name\r\n";
+  for (int i = 0; big.size() < (size_t{3} << 20); ++i) {
+    const int number = 1000000 + (i % 7 == 6 ? i / 2 : i);
+    big += (i % 5 == 4 ? "030 " + std::to_string(number - 20000)
+                       : "+49 30 " + std::to_string(number)) +
+           (i % 11 == 0 ? "99999;DE;n\r\n" : ";DE;n\r\n");
+  }
+  const std::string lists[] = {
+      files.Write("big.csv", big),
+      files.Write("utf16.txt",
+                  ValidatorListFiles::Utf16(u"Phone\n+41 44 1\n+41 44 1\n", true, true)),
+      files.Write("ragged.csv", "Phone;Country\n+1 650 1;US\n+1 650 1\n"),
+      files.Write("empty.csv", ""),
+  };
+  for (const std::string& path : lists) {
+    SCOPED_TRACE(path);
+    LoadList(path);
+    ValidatorListModel statistics;
+    FWNotification error;
+    ASSERT_TRUE(statistics.LoadStatistics(path, error)) << error.GetMessage();
+    EXPECT_EQ(model.GetStatisticsText(), statistics.GetStatisticsText());
+    EXPECT_EQ(model.GetJobConfiguration(), statistics.GetJobConfiguration());
+    EXPECT_EQ(model.GetCounts().lines, statistics.GetCounts().lines);
+    EXPECT_EQ(model.GetCounts().duplicates, statistics.GetCounts().duplicates);
+    EXPECT_EQ(model.GetCounts().needValidation, statistics.GetCounts().needValidation);
+    EXPECT_EQ(path, statistics.GetFilePath());
+
+    model.CheckOffline();
+    ValidatorListModel checked;
+    ASSERT_TRUE(checked.LoadStatistics(path, error, true)) << error.GetMessage();
+    EXPECT_EQ(model.GetStatisticsText(), checked.GetStatisticsText());
+  }
+
+  // A list that cannot be read fails as a load does, and changes nothing.
+  ValidatorListModel statistics;
+  FWNotification loadError;
+  FWNotification statisticsError;
+  EXPECT_FALSE(model.Load(files.Path("missing.csv"), loadError));
+  EXPECT_FALSE(statistics.LoadStatistics(files.Path("missing.csv"), statisticsError));
+  EXPECT_EQ(loadError.GetMessage(), statisticsError.GetMessage());
+  EXPECT_FALSE(statistics.HasList());
+}
+
+TEST_F(ValidatorListModelTest, EachRecordAnswersTheLineItCameFrom) {
+  // Lines over several blocks of the list's line index, with a header, CR LF
+  // line breaks and a quoted field that holds one.
+  std::string list = "Phone;Country;Note\r\n";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2500; ++i) {
+    lines.push_back("+49 30 " + std::to_string(1000 + i % 1700) + ";DE;" +
+                    (i % 400 == 7 ? "\"two\nlines\"" : std::string(i % 13, 'n')));
+    list += lines.back() + "\r\n";
+  }
+  LoadList(files.Write("lines.csv", list));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], model.RecordLine(i)) << "record " << i;
+  }
+  EXPECT_EQ("", model.RecordLine(lines.size()));
+
+  // Without a header; a list given as bytes.
+  model.LoadBytes("-", "555-0001\n\"555-0002\"\n\n555-0004");
+  EXPECT_EQ("555-0001", model.RecordLine(0));
+  EXPECT_EQ("\"555-0002\"", model.RecordLine(1));
+  EXPECT_EQ("", model.RecordLine(2));
+  EXPECT_EQ("555-0004", model.RecordLine(3));
+}
+
+TEST_F(ValidatorListModelTest, AViewWrittenInPiecesIsTheViewOfTheListLoadedWhole) {
+  // Lists of several pieces with and without a header, with quoted fields
+  // that hold line breaks, and a small one whose first piece has no rows of
+  // some views.
+  std::string withHeader = "Phone;Country;Note\r\n";
+  std::string withoutHeader;
+  for (int i = 0; withHeader.size() < (size_t{3} << 20); ++i) {
+    const std::string line = "+49 30 " + std::to_string(1000000 + (i % 9 == 8 ? i / 4 : i)) +
+                             ";DE;" + (i % 50 == 0 ? "\"a\r\nb; c\"" : "n") + "\r\n";
+    withHeader += line;
+    withoutHeader += line;
+  }
+  const std::string lists[] = {
+      files.Write("header.csv", withHeader),
+      files.Write("plain.csv", withoutHeader),
+      files.Write("small.csv", "555-0001\n555-0002\n555-0001\n"),
+  };
+  for (const std::string& path : lists) {
+    LoadList(path);
+    ValidatorListModel inPieces;
+    FWNotification error;
+    ASSERT_TRUE(inPieces.LoadStatistics(path, error));
+    ASSERT_TRUE(inPieces.IsReadInPieces());
+    for (const ValidatorViewInfo& view : ValidatorViews()) {
+      SCOPED_TRACE(path + " " + std::string(view.word));
+      model.ShowView(view.view);
+      std::string text;
+      EXPECT_TRUE(inPieces.WriteViewInPieces(view.view, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+      }));
+      EXPECT_EQ(model.GetViewText(), text);
+    }
+  }
+
+  // Writing stops when the writer answers false.
+  ValidatorListModel inPieces;
+  FWNotification error;
+  ASSERT_TRUE(inPieces.LoadStatistics(lists[0], error));
+  size_t pieces = 0;
+  EXPECT_FALSE(inPieces.WriteViewInPieces(ValidatorView::All, [&pieces](std::string_view) {
+    ++pieces;
+    return false;
+  }));
+  EXPECT_EQ(1u, pieces);
+}
+
+TEST_F(ValidatorListModelTest, ABigListChangedOnDiskWhileShownIsFoundAtTheViewChangeAndNotSaved) {
+  // A list of several of the pieces the file is compared in, changed in
+  // place after loading: truncated, cut in a line break, changed late in
+  // the file, given a byte-order mark or another encoding. The rows stay;
+  // the view is not saved; unchanged, it is.
+  std::string list = "Phone;Country\r\n";
+  while (list.size() < (size_t{5} << 20)) {
+    list += "+49 30 " + std::to_string(1000000 + list.size() % 7919) + ";DE\r\n";
+  }
+  const size_t lineBreak = list.rfind("\r\n", list.size() / 2);
+  std::string changedLate = list;
+  changedLate[changedLate.size() - 10] = '9';
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool matches;
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"truncated to half",
+       [&](const std::string& path) { std::filesystem::resize_file(path, list.size() / 2); },
+       false},
+      {"truncated in a line break",
+       [&](const std::string& path) { std::filesystem::resize_file(path, lineBreak + 1); }, false},
+      {"truncated to nothing",
+       [](const std::string& path) { std::filesystem::resize_file(path, 0); }, false},
+      {"changed late", [&](const std::string&) { files.Write("big.csv", changedLate); }, false},
+      {"longer", [&](const std::string&) { files.Write("big.csv", list + "+1 201;US\r\n"); },
+       false},
+      {"with a byte-order mark",
+       [&](const std::string&) { files.Write("big.csv", "\xEF\xBB\xBF" + list); }, false},
+      {"in UTF-16",
+       [&](const std::string&) {
+         files.Write("big.csv", ValidatorListFiles::Utf16(u"Phone\r\n+1 201\r\n", true, true));
+       },
+       false},
+  };
+  for (const auto& diskCase : cases) {
+    SCOPED_TRACE(diskCase.what);
+    const std::string path = files.Write("big.csv", list);
+    LoadList(path);
+    const std::string firstRow = model.GetValue(0, 2);
+    diskCase.change(path);
+    model.ShowView(ValidatorView::Duplicates);
+    EXPECT_EQ(diskCase.matches, model.ViewMatchesFile());
+    EXPECT_EQ(diskCase.matches, WrittenView(model).first);
+    model.ShowView(ValidatorView::All);
+    EXPECT_EQ(firstRow, model.GetValue(0, 2));
+    bool matches = !diskCase.matches;
+    EXPECT_TRUE(model.ReadFileMatches(matches, {}));
+    EXPECT_EQ(diskCase.matches, matches);
+  }
 }

@@ -455,15 +455,20 @@ bool ValidatorListModel::WriteViewText(
   return true;
 }
 
-bool ValidatorListModel::WriteRowsText(
-    const std::vector<uint32_t>& rows,
-    const std::function<bool(std::string_view piece)>& write) const {
-  if (!HasList()) return false;
+std::vector<uint32_t> ValidatorListModel::RecordsOfRows(const std::vector<uint32_t>& rows) const {
   std::vector<uint32_t> recordIndexes;
   recordIndexes.reserve(rows.size());
   for (uint32_t row : rows) {
     if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
   }
+  return recordIndexes;
+}
+
+bool ValidatorListModel::WriteRowsText(
+    const std::vector<uint32_t>& rows,
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (!HasList()) return false;
+  const std::vector<uint32_t> recordIndexes = RecordsOfRows(rows);
   if (!IsJobList() && loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
                                          write,
@@ -482,11 +487,7 @@ bool ValidatorListModel::WriteRowsTable(
     const std::vector<uint32_t>& rows,
     const std::function<bool(std::string_view piece)>& write) const {
   if (!HasList()) return false;
-  std::vector<uint32_t> recordIndexes;
-  recordIndexes.reserve(rows.size());
-  for (uint32_t row : rows) {
-    if (row < viewRows.size()) recordIndexes.push_back(viewRows[row]);
-  }
+  const std::vector<uint32_t> recordIndexes = RecordsOfRows(rows);
   if (!IsJobList() && loadedList != nullptr) {
     return loadedList->layout.WriteTableTextFrom(loadedList->list, records, recordIndexes,
                                                  offlineResults, write);

@@ -365,6 +365,9 @@ class ValidatorListModel {
   // entry.
   template <typename Visit>
   void ForEachFirstInChunk(size_t chunk, Visit visit) const;
+  // The records of rows of the current view, in their order; rows past the
+  // view are left out.
+  std::vector<uint32_t> RecordsOfRows(const std::vector<uint32_t>& rows) const;
   // The record of a row of the current view, or null.
   const ValidatorPhoneNumber* RecordAt(int32_t row) const;
   // The offline check's texts of the record at index, which it found valid,

@@ -219,15 +219,14 @@ class ValidatorListLayout {
   // this layout as they are: it only reads the layout and the list, so
   // that views of one list can be written on several threads at once.
   // Rows may come in any order (a sorted view): rows in ascending order are
-  // read by walking the lines, others each by itself, with lineOf (the line
-  // of a record, on any thread) when given. continues: the text follows
+  // read by walking the lines, others each by itself through the list's
+  // line index (ValidatorListText::IndexedLine). continues: the text follows
   // lines written before, such as those of an earlier piece of the list
   // (ScanFile), so that its first line, too, starts with a line break.
-  using LineOf = std::function<std::string_view(uint32_t record)>;
   void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
                          const std::function<bool(std::string_view piece)>& write,
-                         const LineOf& lineOf = {}, bool continues = false) const;
+                         bool continues = false) const;
 
   // Records at rows as a table that a spreadsheet pastes into cells, written
   // piece by piece to write: the list's header line first when it has one,

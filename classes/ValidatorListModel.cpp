@@ -207,7 +207,7 @@ bool ValidatorListModel::WriteViewInPieces(
           laterPieces = layout;
           laterPieces->header = false;
         }
-        pieceLayout->WriteViewTextFrom(piece, records, rows, unchecked, writePiece, {}, written);
+        pieceLayout->WriteViewTextFrom(piece, records, rows, unchecked, writePiece, written);
       });
   return scanned == ValidatorListLayout::ScanResult::Scanned && !stopped;
 }
@@ -449,8 +449,8 @@ bool ValidatorListModel::WriteViewText(
   if (!viewText.empty()) {
     write(viewText);
   } else if (!IsJobList() && loadedList != nullptr) {
-    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults, write,
-                                         [this](uint32_t record) { return RecordLine(record); });
+    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
+                                         write);
   }
   return true;
 }
@@ -471,8 +471,7 @@ bool ValidatorListModel::WriteRowsText(
   const std::vector<uint32_t> recordIndexes = RecordsOfRows(rows);
   if (!IsJobList() && loadedList != nullptr) {
     loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
-                                         write,
-                                         [this](uint32_t record) { return RecordLine(record); });
+                                         write);
     return true;
   }
   // A job list's lines are read again from the files beside it.

@@ -110,8 +110,7 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 void ValidatorListLayout::WriteViewTextFrom(
     const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
     const ValidatorOfflineResults& offline,
-    const std::function<bool(std::string_view piece)>& write, const LineOf& lineOf,
-    bool continues) const {
+    const std::function<bool(std::string_view piece)>& write, bool continues) const {
   const size_t first = header ? 1 : 0;
   if (list.LineCount() != records.size() + first) return;
 
@@ -168,7 +167,7 @@ void ValidatorListLayout::WriteViewTextFrom(
         cursor.SkipTo(first + row);
         return cursor.Next();
       }
-      return lineOf ? lineOf(row) : list.Line(first + row);
+      return list.IndexedLine(first + row);
     };
     for (size_t i = begin; i < end; ++i) {
       const uint32_t row = rows[i];
@@ -235,10 +234,15 @@ bool ValidatorListLayout::WriteTableTextFrom(
   std::optional<ValidatorLineCursor> cursor;
   for (const uint32_t row : rows) {
     if (row >= records.size()) continue;
-    // Rows come in the order shown, which may go back in the list.
-    if (!cursor || first + row < cursor->LineNumber()) cursor.emplace(list, first + row);
-    cursor->SkipTo(first + row);
-    appendLine(cursor->Next());
+    // Rows come in the order shown, which may go back in the list: a row
+    // before the cursor is read by itself.
+    if (cursor && first + row < cursor->LineNumber()) {
+      appendLine(list.IndexedLine(first + row));
+    } else {
+      if (!cursor) cursor.emplace(list, first + row);
+      cursor->SkipTo(first + row);
+      appendLine(cursor->Next());
+    }
     const ValidatorPhoneNumber& record = records[row];
     out.push_back('\t');
     ValidatorText::AppendTableField(out, ValidatorPhoneNumber::StatusName(record.status));

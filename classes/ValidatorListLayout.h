@@ -26,6 +26,7 @@
 
 #include "FWNotification.h"
 #include "FWStringUtils.h"
+#include "ValidatorListRecords.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
 #include "ValidatorRecordSet.h"
@@ -98,6 +99,43 @@ class ValidatorLineCursor {
   const ValidatorListText& list;
   size_t line;
   size_t position;  // where line starts in the text
+};
+
+// What the result columns of a list's lines need of their records: how
+// many there are, each one's status and the offline check's result, and
+// the check's texts for a record it found valid. Asked from several threads
+// at once.
+class ValidatorResultSource {
+ public:
+  virtual ~ValidatorResultSource() = default;
+  virtual size_t RecordCount() const = 0;
+  virtual int32_t Status(size_t record) const = 0;
+  virtual ValidatorOfflineResult OfflineResult(size_t record) const = 0;
+  virtual ValidatorOfflineTexts OfflineTexts(size_t record,
+                                             const ValidatorOfflineResult& result) const = 0;
+};
+
+// The results of records held whole, such as those of a piece of a list,
+// with the offline check's results of them.
+class ValidatorRecordResults final : public ValidatorResultSource {
+ public:
+  ValidatorRecordResults(const std::vector<ValidatorPhoneNumber>& records,
+                         const ValidatorOfflineResults& offline)
+      : records(records), offline(offline) {}
+  size_t RecordCount() const override { return records.size(); }
+  int32_t Status(size_t record) const override { return records[record].status; }
+  ValidatorOfflineResult OfflineResult(size_t record) const override {
+    return offline.Of(records, record);
+  }
+  ValidatorOfflineTexts OfflineTexts(size_t record,
+                                     const ValidatorOfflineResult& result) const override {
+    return ValidatorOfflineCheck::Texts(records[record].Number(), records[record].CountryCode(),
+                                        result);
+  }
+
+ private:
+  const std::vector<ValidatorPhoneNumber>& records;
+  const ValidatorOfflineResults& offline;
 };
 
 class ValidatorListLayout {
@@ -185,11 +223,10 @@ class ValidatorListLayout {
   std::string ViewText(const Records& records, const ValidatorPhoneNumberSelector& selector,
                        const std::string& path);
   // The same for the records at rows, indexes in ascending order, such as a
-  // view's rows.
-  // offline: the results of the offline check of the records, or none; the
-  // records it found valid get their five result texts.
-  std::string ViewText(const Records& records, const std::vector<uint32_t>& rows,
-                       const std::string& path, const ValidatorOfflineResults& offline = {});
+  // view's rows, with their results: the records the offline check found
+  // valid get their five result texts.
+  std::string ViewText(const ValidatorResultSource& results, const std::vector<uint32_t>& rows,
+                       const std::string& path);
 
   // The list at path as ViewText reads it, filling this (fresh) layout: the
   // file analysed, or for a ".job" file the ".txt" beside it read with the
@@ -208,9 +245,11 @@ class ValidatorListLayout {
   ValidatorListText DecodeBytes(std::string bytes);
   void AnalyzeText(const ValidatorListText& list);
   ValidatorRecordSet ReadNumbersFrom(const ValidatorListText& list, Records& records);
-  std::string ViewTextFrom(const ValidatorListText& list, const Records& records,
-                           const std::vector<uint32_t>& rows,
-                           const ValidatorOfflineResults& offline = {});
+  // ReadNumbersFrom into the records of a loaded list, a few bytes each,
+  // the repeats of an earlier entry found as ReadNumbersFrom finds them.
+  ValidatorListRecords ReadListRecords(const ValidatorListText& list);
+  std::string ViewTextFrom(const ValidatorListText& list, const ValidatorResultSource& results,
+                           const std::vector<uint32_t>& rows);
   // ViewTextFrom's text written piece by piece to write, in order: a big
   // view is built on several threads while its first pieces are being
   // written, and saved without ever being whole in memory. Nothing is
@@ -223,8 +262,8 @@ class ValidatorListLayout {
   // line index (ValidatorListText::IndexedLine). continues: the text follows
   // lines written before, such as those of an earlier piece of the list
   // (ScanFile), so that its first line, too, starts with a line break.
-  void WriteViewTextFrom(const ValidatorListText& list, const Records& records,
-                         const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
+  void WriteViewTextFrom(const ValidatorListText& list, const ValidatorResultSource& results,
+                         const std::vector<uint32_t>& rows,
                          const std::function<bool(std::string_view piece)>& write,
                          bool continues = false) const;
 
@@ -237,8 +276,8 @@ class ValidatorListLayout {
   // False, writing nothing, when the list no longer has a line per record;
   // write answering false stops the writing. Only reads the layout and the
   // list.
-  bool WriteTableTextFrom(const ValidatorListText& list, const Records& records,
-                          const std::vector<uint32_t>& rows, const ValidatorOfflineResults& offline,
+  bool WriteTableTextFrom(const ValidatorListText& list, const ValidatorResultSource& results,
+                          const std::vector<uint32_t>& rows,
                           const std::function<bool(std::string_view piece)>& write) const;
 
   // The whole file, or the empty text when it cannot be read. The file is
@@ -287,6 +326,12 @@ class ValidatorListLayout {
   // Fills records, one per line of the list from line first on, without the
   // duplicate test.
   void ReadRecordsFrom(const ValidatorListText& list, size_t first, Records& records) const;
+  // The same for lines [begin, end).
+  void ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
+                     Records& records) const;
+  // Sets the counts from the list; answers the first data line. Raises
+  // FWESizeExceeded for more data lines than mostRecords.
+  size_t CountLines(const ValidatorListText& list);
   // Marks every repeat of an earlier entry DUPLICATE; answers the others.
   ValidatorRecordSet MarkRepeats(Records& records) const;
   void DetectHeader(std::string_view firstLine);

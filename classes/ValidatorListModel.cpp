@@ -42,6 +42,25 @@ std::vector<ValidatorListModel::ListField> ListFieldsOf(const ValidatorListLayou
   return listFields;
 }
 
+// The results of the records of a model, for the text of its views.
+class ModelResults final : public ValidatorResultSource {
+ public:
+  explicit ModelResults(const ValidatorListModel& model) : model(model) {}
+  size_t RecordCount() const override { return model.GetRecordCount(); }
+  int32_t Status(size_t record) const override { return model.RecordStatus(record); }
+  ValidatorOfflineResult OfflineResult(size_t record) const override {
+    return model.RecordOfflineResult(record);
+  }
+  ValidatorOfflineTexts OfflineTexts(size_t record,
+                                     const ValidatorOfflineResult& result) const override {
+    const ValidatorPhoneNumber texts = model.Record(record);
+    return ValidatorOfflineCheck::Texts(texts.Number(), texts.CountryCode(), result);
+  }
+
+ private:
+  const ValidatorListModel& model;
+};
+
 }  // namespace
 
 ValidatorListModel::ValidatorListModel(size_t mostRecords)
@@ -98,7 +117,7 @@ void ValidatorListModel::LoadList(const std::string& path, bool bytesReadOnce, s
   auto loaded = std::make_unique<LoadedList>();
   loaded->list = loaded->layout.AnalyzeBytes(std::move(bytes));
   loaded->layout.mostRecords = mostRecords;
-  firstRecords = loaded->layout.ReadNumbersFrom(loaded->list, records);
+  records = loaded->layout.ReadListRecords(loaded->list);
 
   filePath = path;
   readOnce = bytesReadOnce;
@@ -207,16 +226,26 @@ bool ValidatorListModel::WriteViewInPieces(
           laterPieces = layout;
           laterPieces->header = false;
         }
-        pieceLayout->WriteViewTextFrom(piece, records, rows, unchecked, writePiece, written);
+        pieceLayout->WriteViewTextFrom(piece, ValidatorRecordResults(records, unchecked), rows,
+                                       writePiece, written);
       });
   return scanned == ValidatorListLayout::ScanResult::Scanned && !stopped;
 }
 
 void ValidatorListModel::CountRecords() {
-  const Counts counted = CountsOf(records);
-  counts.bad = counted.bad;
-  counts.duplicates = counted.duplicates;
-  counts.needValidation = counted.needValidation;
+  // A record that is not the first of its entry is a DUPLICATE; a first
+  // record has its entry's status.
+  const ValidatorPhoneNumberStatusSelector needsValidation(
+      {ValidatorStatusCategory::NeedsValidation});
+  counts.bad = 0;
+  counts.duplicates = records.size() - records.EntryCount();
+  counts.needValidation = 0;
+  for (uint32_t entry = 0; entry < records.EntryCount(); ++entry) {
+    const int32_t status = records.EntryStatus(entry);
+    counts.bad += ValidatorPhoneNumber::IsBadStatus(status) ? 1 : 0;
+    counts.duplicates += status == ValidatorPhoneNumber::kStatusDuplicate ? 1 : 0;
+    counts.needValidation += needsValidation.Picks(status) ? 1 : 0;
+  }
 }
 
 ValidatorListModel::Counts ValidatorListModel::CountsOf(
@@ -275,44 +304,64 @@ void ValidatorListModel::BuildStatistics() {
 
 std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffline(
     const ValidatorOfflineCheck::Progress& progress) const {
-  return ValidatorOfflineCheck::CheckRecords(records, firstRecords, progress);
+  // The entries' first records are read again from their lines and
+  // checked; progress counts the records up to the first of the entries
+  // checked, whose repeats are done with them.
+  const size_t entries = records.EntryCount();
+  std::vector<ValidatorPhoneNumber> firsts(entries);
+  const size_t parts = (entries + kRecordsPerChunk - 1) / kRecordsPerChunk;
+  std::vector<CellCache> caches(ValidatorParallel::Workers(parts, 0));
+  ValidatorParallel::For(parts, caches.size(), [&](size_t part, size_t worker) {
+    const size_t end = std::min(entries, (part + 1) * kRecordsPerChunk);
+    for (size_t entry = part * kRecordsPerChunk; entry < end; ++entry) {
+      firsts[entry] = RecordOf(records.FirstOf(static_cast<uint32_t>(entry)), caches[worker]);
+    }
+  });
+  ValidatorRecordSet all(entries);
+  for (size_t entry = 0; entry < entries; ++entry) all.Add(entry);
+  const ValidatorOfflineCheck::Progress recordsChecked =
+      progress ? ValidatorOfflineCheck::Progress([&](size_t checked, size_t) {
+        const size_t done =
+            checked < entries ? records.FirstOf(static_cast<uint32_t>(checked)) : records.size();
+        return progress(done, records.size());
+      })
+               : ValidatorOfflineCheck::Progress();
+  return ValidatorOfflineCheck::CheckRecords(firsts, all, recordsChecked);
 }
 
 void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked) {
-  if (checked.results.size() != records.size()) return;
-  offlineResults = std::move(checked.results);
-  checkedCount = offlineResults.size();
-  // Only a first record of its entry can be UNKNOWN, so only those are
-  // looked at, chunk by chunk on all cores; the counts change with them.
-  std::vector<size_t> chunkInvalid(ChunkCount());
-  ValidatorParallel::For(chunkInvalid.size(), ValidatorParallel::Workers(chunkInvalid.size(), 0),
-                         [&](size_t chunk, size_t) {
-                           ForEachFirstInChunk(chunk, [&](size_t i) {
-                             ValidatorPhoneNumber& record = records[i];
-                             if (record.status == ValidatorPhoneNumber::kStatusUnknown &&
-                                 !offlineResults.Of(records, i).IsValid()) {
-                               record.status = ValidatorPhoneNumber::kStatusInvalid;
-                               ++chunkInvalid[chunk];
-                             }
-                           });
-                         });
-  for (size_t invalid : chunkInvalid) {
-    counts.bad += invalid;
-    counts.needValidation -= invalid;
+  const size_t entries = records.EntryCount();
+  if (checked.results.size() != entries) return;
+  std::vector<ValidatorOfflineResult> results(entries);
+  for (size_t entry = 0; entry < entries; ++entry) results[entry] = checked.results.Own(entry);
+  checkedCount = records.size();
+  // Only an entry's first record can be UNKNOWN; the counts change with
+  // it.
+  size_t invalid = 0;
+  for (uint32_t entry = 0; entry < entries; ++entry) {
+    if (records.EntryStatus(entry) == ValidatorPhoneNumber::kStatusUnknown &&
+        !results[entry].IsValid()) {
+      records.SetEntryStatus(entry, ValidatorPhoneNumber::kStatusInvalid);
+      ++invalid;
+    }
   }
+  records.SetOfflineResults(std::move(results));
+  counts.bad += invalid;
+  counts.needValidation -= invalid;
   // A later check finds the spellings an earlier one marked DUPLICATE
   // already: the count is that of the list since it was read.
   size_t madeDuplicates = 0;
-  for (uint32_t index : checked.sameNumbers) {
-    if (index < records.size() && records[index].status == ValidatorPhoneNumber::kStatusUnknown) {
-      records[index].status = ValidatorPhoneNumber::kStatusDuplicate;
+  for (uint32_t entry : checked.sameNumbers) {
+    if (entry < entries &&
+        records.EntryStatus(entry) == ValidatorPhoneNumber::kStatusUnknown) {
+      records.SetEntryStatus(entry, ValidatorPhoneNumber::kStatusDuplicate);
       ++madeDuplicates;
     }
   }
   sameNumberCount += madeDuplicates;
   counts.duplicates += madeDuplicates;
   counts.needValidation -= madeDuplicates;
-  cellCache.offlineTexts.reset();
+  cellCache = CellCache();
   BuildStatistics();
 }
 
@@ -433,7 +482,7 @@ ValidatorListModel::JobView ValidatorListModel::BuildJobView(
     const std::vector<uint32_t>& rows) const {
   ValidatorListLayout layout;
   JobView view;
-  view.text = layout.ViewText(records, rows, filePath, offlineResults);
+  view.text = layout.ViewText(ModelResults(*this), rows, filePath);
   // An empty text is right only for an empty view of a list without
   // header whose lines still match the records.
   view.matchesFile =
@@ -449,8 +498,7 @@ bool ValidatorListModel::WriteViewText(
   if (!viewText.empty()) {
     write(viewText);
   } else if (!IsJobList() && loadedList != nullptr) {
-    loadedList->layout.WriteViewTextFrom(loadedList->list, records, viewRows, offlineResults,
-                                         write);
+    loadedList->layout.WriteViewTextFrom(loadedList->list, ModelResults(*this), viewRows, write);
   }
   return true;
 }
@@ -470,13 +518,13 @@ bool ValidatorListModel::WriteRowsText(
   if (!HasList()) return false;
   const std::vector<uint32_t> recordIndexes = RecordsOfRows(rows);
   if (!IsJobList() && loadedList != nullptr) {
-    loadedList->layout.WriteViewTextFrom(loadedList->list, records, recordIndexes, offlineResults,
+    loadedList->layout.WriteViewTextFrom(loadedList->list, ModelResults(*this), recordIndexes,
                                          write);
     return true;
   }
   // A job list's lines are read again from the files beside it.
   ValidatorListLayout layout;
-  const std::string text = layout.ViewText(records, recordIndexes, filePath, offlineResults);
+  const std::string text = layout.ViewText(ModelResults(*this), recordIndexes, filePath);
   if (text.empty()) return false;
   write(text);
   return true;
@@ -488,12 +536,12 @@ bool ValidatorListModel::WriteRowsTable(
   if (!HasList()) return false;
   const std::vector<uint32_t> recordIndexes = RecordsOfRows(rows);
   if (!IsJobList() && loadedList != nullptr) {
-    return loadedList->layout.WriteTableTextFrom(loadedList->list, records, recordIndexes,
-                                                 offlineResults, write);
+    return loadedList->layout.WriteTableTextFrom(loadedList->list, ModelResults(*this),
+                                                 recordIndexes, write);
   }
   ValidatorListLayout layout;
   const std::optional<ValidatorListText> list = layout.ReadViewList(filePath);
-  return list && layout.WriteTableTextFrom(*list, records, recordIndexes, offlineResults, write);
+  return list && layout.WriteTableTextFrom(*list, ModelResults(*this), recordIndexes, write);
 }
 
 const std::string& ValidatorListModel::GetViewText() const {
@@ -520,7 +568,8 @@ std::vector<uint32_t> ValidatorListModel::CountMatches(
   const size_t workers = ValidatorParallel::Workers(chunks, 0);
   std::vector<size_t> starts(chunks + 1, 0);
   ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
-    ForEachInChunk(chunk, [&](size_t i) { starts[chunk + 1] += selector(records[i]) ? 1 : 0; });
+    ForEachInChunk(chunk,
+                   [&](size_t i) { starts[chunk + 1] += selector.Picks(records.Status(i)) ? 1 : 0; });
   });
   for (size_t chunk = 0; chunk < chunks; ++chunk) starts[chunk + 1] += starts[chunk];
   std::vector<uint32_t> matches;
@@ -530,7 +579,7 @@ std::vector<uint32_t> ValidatorListModel::CountMatches(
   ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
     size_t next = starts[chunk];
     ForEachInChunk(chunk, [&](size_t i) {
-      if (selector(records[i])) matches[next++] = static_cast<uint32_t>(i);
+      if (selector.Picks(records.Status(i))) matches[next++] = static_cast<uint32_t>(i);
     });
   });
   return matches;
@@ -546,20 +595,36 @@ void ValidatorListModel::ForEachInChunk(size_t chunk, Visit visit) const {
   for (size_t i = chunk * kRecordsPerChunk; i < end; ++i) visit(i);
 }
 
-template <typename Visit>
-void ValidatorListModel::ForEachFirstInChunk(size_t chunk, Visit visit) const {
-  firstRecords.ForEachIn(chunk * kRecordsPerChunk, (chunk + 1) * kRecordsPerChunk, visit);
-}
-
-const ValidatorPhoneNumber* ValidatorListModel::RecordAt(int32_t row) const {
-  if (row < 0) return nullptr;
+std::optional<size_t> ValidatorListModel::RecordAt(int32_t row) const {
+  if (row < 0) return std::nullopt;
   size_t position = static_cast<size_t>(row);
   // A view without rows answers for the records themselves.
   if (!viewRows.empty()) {
-    if (position >= viewRows.size()) return nullptr;
+    if (position >= viewRows.size()) return std::nullopt;
     position = viewRows[position];
   }
-  return position < records.size() ? &records[position] : nullptr;
+  if (position >= records.size()) return std::nullopt;
+  return position;
+}
+
+ValidatorPhoneNumber ValidatorListModel::Record(size_t index) const {
+  if (index >= records.size()) return {};
+  CellCache cache;
+  return RecordOf(index, cache);
+}
+
+const ValidatorPhoneNumber& ValidatorListModel::RecordOf(size_t index, CellCache& cache) const {
+  if (!cache.record.has_value() || cache.record->first != index) {
+    if (!cache.record.has_value()) cache.record.emplace();
+    ValidatorPhoneNumber& record = cache.record->second;
+    if (loadedList != nullptr) {
+      if (!cache.reader.has_value()) cache.reader.emplace(loadedList->layout);
+      cache.reader->ReadTexts(RecordLine(index), record);
+    }
+    record.status = records.Status(index);
+    cache.record->first = index;
+  }
+  return cache.record->second;
 }
 
 std::string_view ValidatorListModel::RecordLine(size_t index) const {
@@ -575,13 +640,14 @@ std::string ValidatorListModel::ResultText(int32_t status) {
 }
 
 const ValidatorOfflineTexts& ValidatorListModel::OfflineTextsOf(size_t index,
-                                                                OfflineTextsCache& cache) const {
-  if (!cache.has_value() || cache->first != index) {
-    const ValidatorPhoneNumber& record = records[index];
-    cache.emplace(index, ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
-                                                      offlineResults.Of(records, index)));
+                                                                CellCache& cache) const {
+  if (!cache.offlineTexts.has_value() || cache.offlineTexts->first != index) {
+    const ValidatorPhoneNumber& record = RecordOf(index, cache);
+    cache.offlineTexts.emplace(index,
+                               ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(),
+                                                            records.OfflineResult(index)));
   }
-  return cache->second;
+  return cache.offlineTexts->second;
 }
 
 ValidatorListModel::ColumnKind ValidatorListModel::KindOfColumn(int32_t column) const {
@@ -616,9 +682,9 @@ const std::string& ValidatorListModel::FieldOf(size_t record, size_t position,
 }
 
 std::string ValidatorListModel::GetValue(int32_t row, int32_t column) const {
-  const ValidatorPhoneNumber* record = RecordAt(row);
-  if (record == nullptr) return {};
-  return CellText(static_cast<size_t>(record - records.data()), column, cellCache);
+  const std::optional<size_t> record = RecordAt(row);
+  if (!record.has_value()) return {};
+  return CellText(*record, column, cellCache);
 }
 
 std::string ValidatorListModel::RecordValue(size_t record, int32_t column) const {
@@ -628,15 +694,14 @@ std::string ValidatorListModel::RecordValue(size_t record, int32_t column) const
 }
 
 std::string ValidatorListModel::CellText(size_t index, int32_t column, CellCache& cache) const {
-  const ValidatorPhoneNumber* record = &records[index];
   const ColumnKind kind = KindOfColumn(column);
   switch (kind) {
     case ColumnKind::Result:
-      return ResultText(record->status);
+      return ResultText(records.Status(index));
     case ColumnKind::Country:
-      return std::string(record->CountryCode());
+      return std::string(RecordOf(index, cache).CountryCode());
     case ColumnKind::PhoneNumber:
-      return std::string(record->Number());
+      return std::string(RecordOf(index, cache).Number());
     case ColumnKind::ListField:
       return FieldOf(index, ListFieldOf(column)->position, cache.fields);
     case ColumnKind::None:
@@ -646,8 +711,8 @@ std::string ValidatorListModel::CellText(size_t index, int32_t column, CellCache
     case ColumnKind::Location:
       break;
   }
-  if (!offlineResults.Of(records, index).IsValid()) return {};
-  const ValidatorOfflineTexts& texts = OfflineTextsOf(index, cache.offlineTexts);
+  if (!records.OfflineResult(index).IsValid()) return {};
+  const ValidatorOfflineTexts& texts = OfflineTextsOf(index, cache);
   switch (kind) {
     case ColumnKind::LineType:
       return texts.lineType;
@@ -659,7 +724,7 @@ std::string ValidatorListModel::CellText(size_t index, int32_t column, CellCache
 }
 
 std::string ValidatorListModel::GetRowLabelValue(int32_t row) const {
-  if (RecordAt(row) == nullptr) return {};
+  if (!RecordAt(row).has_value()) return {};
   const size_t index = static_cast<size_t>(row);
   const uint64_t position = viewRows.empty() ? index : viewRows[index];
   return std::to_string(position + 1);
@@ -684,9 +749,9 @@ std::string ValidatorListModel::GetColLabelValue(int32_t column) const {
 }
 
 uint64_t ValidatorListModel::LineOfRow(int32_t row) const {
-  const ValidatorPhoneNumber* record = RecordAt(row);
-  if (record == nullptr) return 0;
-  return static_cast<uint64_t>(record - records.data()) + (listHeader ? 2 : 1);
+  const std::optional<size_t> record = RecordAt(row);
+  if (!record.has_value()) return 0;
+  return static_cast<uint64_t>(*record) + (listHeader ? 2 : 1);
 }
 
 std::optional<size_t> ValidatorListModel::RecordOfLine(uint64_t line) const {

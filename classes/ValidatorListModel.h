@@ -42,8 +42,10 @@
 
 #include "FWNotification.h"
 #include "ValidatorListLayout.h"
+#include "ValidatorListRecords.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
+#include "ValidatorRecordReader.h"
 #include "ValidatorSelectors.h"
 #include "ValidatorViewOrder.h"
 #include "ValidatorViews.h"
@@ -187,8 +189,9 @@ class ValidatorListModel {
 
   // The offline check of the numbers (see ValidatorOfflineCheck.h), in two
   // steps so that the long one can run on a worker thread:
-  // CheckNumbersOffline checks every record's number on the machine's cores
-  // and answers the results in record order, with the records that repeat an
+  // CheckNumbersOffline checks the number of every entry (see
+  // ValidatorListRecords) on the machine's cores and answers the results in
+  // the order of the entries, with the entries whose first record repeats an
   // earlier record's number in another spelling, changing nothing; nothing
   // when progress cancelled. The model must not change meanwhile.
   std::optional<ValidatorOfflineCheckedList> CheckNumbersOffline(
@@ -202,8 +205,8 @@ class ValidatorListModel {
   void TakeOfflineResults(ValidatorOfflineCheckedList checked);
   // Both steps, for a caller that waits; false when cancelled.
   bool CheckOffline(const ValidatorOfflineCheck::Progress& progress = {});
-  // The results of the offline check in record order; empty before it.
-  const ValidatorOfflineResults& GetOfflineResults() const { return offlineResults; }
+  // Whether the offline check's results were taken.
+  bool IsCheckedOffline() const { return !records.OfflineResults().empty(); }
 
   // The indexes of the records the selector picks, ascending.
   std::vector<uint32_t> CountMatches(const ValidatorPhoneNumberSelector& selector) const;
@@ -251,7 +254,16 @@ class ValidatorListModel {
   // header line when the list has one.
   uint64_t ViewLineCount() const { return viewRows.size() + (viewHeader ? 1 : 0); }
   const std::string& GetFilePath() const { return filePath; }
-  const std::vector<ValidatorPhoneNumber>& GetRecords() const { return records; }
+  size_t GetRecordCount() const { return records.size(); }
+  // The record at index: its texts as read again from its line (its key is
+  // not kept) and its status. An empty record for an index past the
+  // records.
+  ValidatorPhoneNumber Record(size_t index) const;
+  int32_t RecordStatus(size_t index) const { return records.Status(index); }
+  // The offline check's result of the record's entry; NotChecked before it.
+  ValidatorOfflineResult RecordOfflineResult(size_t index) const {
+    return records.OfflineResult(index);
+  }
   // The line the record at index came from, as the list was read: decoded,
   // with its quotes, without its line break; found at once. Empty for an
   // index past the records. A job list's lines are those of the job file
@@ -272,7 +284,7 @@ class ValidatorListModel {
   static_assert(kMostRecords <= INT32_MAX);
   int32_t GetNumberCols() const {
     return static_cast<int32_t>(kColumnCount + listFields.size() +
-                                (offlineResults.empty() ? 0 : kOfflineColumnCount));
+                                (IsCheckedOffline() ? kOfflineColumnCount : 0));
   }
   ColumnKind KindOfColumn(int32_t column) const;
   // The fields of the list that have columns, in the order of the columns.
@@ -312,9 +324,14 @@ class ValidatorListModel {
   using OfflineTextsCache = std::optional<std::pair<size_t, ValidatorOfflineTexts>>;
   // The unquoted fields of the record last asked for, likewise.
   using FieldsCache = std::optional<std::pair<size_t, std::vector<std::string>>>;
+  // The record last asked for, read again from its line, likewise.
+  using RecordCache = std::optional<std::pair<size_t, ValidatorPhoneNumber>>;
   struct CellCache {
     OfflineTextsCache offlineTexts;
     FieldsCache fields;
+    RecordCache record;
+    // Reads the records' lines; made when first needed.
+    std::optional<ValidatorRecordReader> reader;
   };
   // Whether the Result a status shows contains the match's text, as found
   // for the statuses looked at so far.
@@ -352,6 +369,8 @@ class ValidatorListModel {
   void CountRecords();
   // The counts of these records, but for the lines.
   static Counts CountsOf(const std::vector<ValidatorPhoneNumber>& records);
+  // Record, kept in cache.
+  const ValidatorPhoneNumber& RecordOf(size_t index, CellCache& cache) const;
   // The statistics from the job configuration text of the loaded list and
   // the counts.
   void BuildStatistics();
@@ -361,18 +380,14 @@ class ValidatorListModel {
   size_t ChunkCount() const;
   template <typename Visit>
   void ForEachInChunk(size_t chunk, Visit visit) const;
-  // ForEachInChunk for the records of the chunk that are the first of their
-  // entry.
-  template <typename Visit>
-  void ForEachFirstInChunk(size_t chunk, Visit visit) const;
   // The records of rows of the current view, in their order; rows past the
   // view are left out.
   std::vector<uint32_t> RecordsOfRows(const std::vector<uint32_t>& rows) const;
-  // The record of a row of the current view, or null.
-  const ValidatorPhoneNumber* RecordAt(int32_t row) const;
+  // The record of a row of the current view, or nothing.
+  std::optional<size_t> RecordAt(int32_t row) const;
   // The offline check's texts of the record at index, which it found valid,
   // kept in cache.
-  const ValidatorOfflineTexts& OfflineTextsOf(size_t index, OfflineTextsCache& cache) const;
+  const ValidatorOfflineTexts& OfflineTextsOf(size_t index, CellCache& cache) const;
   // RecordValue with the record's texts kept in cache.
   std::string CellText(size_t record, int32_t column, CellCache& cache) const;
   // A Result or a line type as shown (SetShownTexts).
@@ -400,10 +415,7 @@ class ValidatorListModel {
                       CellCache& cache) const;
 
   size_t mostRecords;
-  std::vector<ValidatorPhoneNumber> records;
-  // The records that are the first of their entry, no repeat.
-  ValidatorRecordSet firstRecords;
-  ValidatorOfflineResults offlineResults;
+  ValidatorListRecords records;
   // The records the offline check made duplicates of an earlier spelling.
   size_t sameNumberCount = 0;
   // The records the offline check looked at: all, once it ran.

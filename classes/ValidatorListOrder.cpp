@@ -33,7 +33,7 @@ std::string ValidatorListModel::ShownCellText(size_t record, int32_t column,
                                               CellCache& cache) const {
   switch (KindOfColumn(column)) {
     case ColumnKind::Result:
-      return ShownResult(records[record].status);
+      return ShownResult(records.Status(record));
     case ColumnKind::LineType:
       return ShownText(CellText(record, column, cache));
     default:
@@ -52,14 +52,16 @@ void ValidatorListModel::OrderRows(const ValidatorPhoneNumberSelector& selector,
 
 bool ValidatorListModel::RecordContains(size_t index, const ValidatorTextMatch& match,
                                         ResultMatches& results, CellCache& cache) const {
-  const ValidatorPhoneNumber& record = records[index];
+  const int32_t status = records.Status(index);
   // A list has a few Results: each is looked at once.
   auto known = std::find_if(results.begin(), results.end(),
-                            [&](const auto& result) { return result.first == record.status; });
+                            [&](const auto& result) { return result.first == status; });
   if (known == results.end()) {
-    known = results.emplace(results.end(), record.status, match.In(ShownResult(record.status)));
+    known = results.emplace(results.end(), status, match.In(ShownResult(status)));
   }
-  if (known->second || match.In(record.CountryCode()) || match.In(record.Number())) return true;
+  if (known->second) return true;
+  const ValidatorPhoneNumber& record = RecordOf(index, cache);
+  if (match.In(record.CountryCode()) || match.In(record.Number())) return true;
   // A field of the list is a piece of its line, unless quotes were taken
   // off it: a line without quotes and without the text has no such field.
   const std::string_view line = RecordLine(index);
@@ -115,21 +117,21 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
     const size_t end = std::min(rows.size(), (part + 1) * kRowsPerPart);
     for (size_t i = part * kRowsPerPart; i < end; ++i) {
       const uint32_t index = rows[i];
-      const ValidatorPhoneNumber& record = records[index];
       uint64_t key = 0;
       if (column == 0) {
+        const int32_t status = records.Status(index);
         auto& known = resultKeys[worker];
         auto found = std::find_if(known.begin(), known.end(),
-                                  [&](const auto& entry) { return entry.first == record.status; });
+                                  [&](const auto& entry) { return entry.first == status; });
         if (found == known.end()) {
-          found = known.emplace(known.end(), record.status,
-                                ValidatorSortKeys::TextKey(ShownResult(record.status)));
+          found = known.emplace(known.end(), status,
+                                ValidatorSortKeys::TextKey(ShownResult(status)));
         }
         key = found->second;
       } else if (column == 1) {
-        key = ValidatorSortKeys::TextKey(record.CountryCode());
+        key = ValidatorSortKeys::TextKey(RecordOf(index, caches[worker]).CountryCode());
       } else if (column == 2) {
-        key = ValidatorSortKeys::DigitsKey(record.Number());
+        key = ValidatorSortKeys::DigitsKey(RecordOf(index, caches[worker]).Number());
       } else {
         key = ValidatorSortKeys::TextKey(ShownCellText(index, column, caches[worker]));
       }
@@ -138,8 +140,8 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
   });
   // The whole texts of values longer than their keys.
   const auto wholeText = [&](uint32_t index) -> std::string {
-    if (column == 2) return ValidatorSortKeys::Digits(records[index].Number());
     CellCache cache;
+    if (column == 2) return ValidatorSortKeys::Digits(RecordOf(index, cache).Number());
     return ShownCellText(index, column, cache);
   };
   ValidatorSortRows(keyed, descending, wholeText);

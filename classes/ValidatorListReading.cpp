@@ -8,10 +8,11 @@
 #include <unordered_map>
 
 #include "FWException.h"
-#include "ValidatorCountries.h"
+#include "ValidatorEntryTable.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorParallel.h"
 #include "ValidatorProbeTable.h"
+#include "ValidatorRecordReader.h"
 #include "ValidatorText.h"
 
 namespace {
@@ -61,37 +62,9 @@ size_t PartitionOf(const ValidatorPhoneNumber& record, size_t partitions) {
          (partitions - 1);
 }
 
-// The country codes of the country texts of one list: texts repeat throughout
-// a list, so each distinct one is normalised once.
-class CountryCodes {
- public:
-  // NormalizeCountryCode(text), or the text itself when that is empty.
-  std::string_view For(std::string_view text) {
-    auto found = codes.find(text);
-    if (found != codes.end()) return found->second;
-    std::string code = NormalizeCountryCode(text);
-    if (code.empty()) code = text;
-    // A list of ever new country texts does not grow the memory without end.
-    if (codes.size() >= kMaxTexts) return uncached = std::move(code);
-    return codes.emplace(text, std::move(code)).first->second;
-  }
-
- private:
-  static constexpr size_t kMaxTexts = 4096;
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> codes;
-  std::string uncached;
-};
-
-// The unquoted field at column, or fallback when the line has no such field.
-std::string_view FieldOr(const std::vector<std::string_view>& fields, int32_t column,
-                         std::string& buffer, std::string_view fallback) {
-  if (column < 0 || static_cast<size_t>(column) >= fields.size()) return fallback;
-  return ValidatorText::UnquoteField(fields[static_cast<size_t>(column)], buffer);
-}
+// The most entries the duplicate test of a list read whole makes room for
+// before it has seen them: 20 MB.
+constexpr size_t kMostReservedEntries = size_t{1} << 20;
 
 }  // namespace
 
@@ -101,6 +74,11 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbers(const std::string& path, Rec
 
 ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText& list,
                                                         Records& records) {
+  ReadRecordsFrom(list, CountLines(list), records);
+  return MarkRepeats(records);
+}
+
+size_t ValidatorListLayout::CountLines(const ValidatorListText& list) {
   byteCount = list.byteCount;
   charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
@@ -112,14 +90,17 @@ ValidatorRecordSet ValidatorListLayout::ReadNumbersFrom(const ValidatorListText&
     FW_THROW(FWESizeExceeded,
              Format("%zu data lines, more than the %zu a list may have", count, most));
   }
-  ReadRecordsFrom(list, first, records);
-  return MarkRepeats(records);
+  return first;
 }
 
 void ValidatorListLayout::ReadRecordsFrom(const ValidatorListText& list, size_t first,
                                           Records& records) const {
-  const size_t lines = list.LineCount();
-  const size_t count = lines - first;
+  ReadRecordsIn(list, first, list.LineCount(), records);
+}
+
+void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
+                                        Records& records) const {
+  const size_t count = end - begin;
   // Every record is made first, so that threads can fill their own; existing
   // records are reused. Fresh memory is readied on all threads first.
   if (records.size() > count) records.resize(count);
@@ -130,38 +111,67 @@ void ValidatorListLayout::ReadRecordsFrom(const ValidatorListText& list, size_t 
   }
   records.resize(count);
 
-  // Only the fields up to the last column read are split off.
-  const size_t fieldsRead =
-      static_cast<size_t>(std::max({phoneColumn, countryCodeColumn, localeColumn, -1}) + 1);
-  struct WorkerState {
-    CountryCodes countryCodes;
-    std::vector<std::string_view> fields;
-    std::string numberField;
-    std::string countryField;
-    std::string localeField;
-  };
-  const size_t blocks =
-      (lines + ValidatorListText::kLinesPerBlock - 1) / ValidatorListText::kLinesPerBlock;
-  std::vector<WorkerState> states(ValidatorParallel::Workers(blocks, threads));
-  ValidatorParallel::For(blocks, states.size(), [&](size_t block, size_t worker) {
-    WorkerState& state = states[worker];
-    const size_t begin = std::max(first, block * ValidatorListText::kLinesPerBlock);
-    const size_t end = std::min(lines, (block + 1) * ValidatorListText::kLinesPerBlock);
-    ValidatorLineCursor cursor(list, begin);
-    for (size_t line = begin; line < end; ++line) {
-      const std::string_view text = cursor.Next();
-      ValidatorPhoneNumber& record = records[line - first];
-      if (separator == 0) {
-        record.InitNormalized(mode, text, state.countryCodes.For(countryCode), locale);
-        continue;
-      }
-      ValidatorText::SplitFields(text, separator, state.fields, fieldsRead);
-      record.InitNormalized(mode, FieldOr(state.fields, phoneColumn, state.numberField, {}),
-                            state.countryCodes.For(FieldOr(state.fields, countryCodeColumn,
-                                                           state.countryField, countryCode)),
-                            FieldOr(state.fields, localeColumn, state.localeField, locale));
+  constexpr size_t kLinesPerPart = ValidatorListText::kLinesPerBlock;
+  const size_t parts = (count + kLinesPerPart - 1) / kLinesPerPart;
+  std::vector<ValidatorRecordReader> readers(ValidatorParallel::Workers(parts, threads),
+                                             ValidatorRecordReader(*this));
+  ValidatorParallel::For(parts, readers.size(), [&](size_t part, size_t worker) {
+    const size_t partBegin = begin + part * kLinesPerPart;
+    const size_t partEnd = std::min(end, partBegin + kLinesPerPart);
+    ValidatorLineCursor cursor(list, partBegin);
+    for (size_t line = partBegin; line < partEnd; ++line) {
+      readers[worker].Read(cursor.Next(), records[line - begin]);
     }
   });
+}
+
+ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListText& list) {
+  const size_t first = CountLines(list);
+  const size_t count = list.LineCount() - first;
+  // The records are read a batch at a time, on all cores; then each thread
+  // tests the batch's records of its own partitions of the entries, in
+  // list order, so that an entry's first record is the first in the list.
+  constexpr size_t kBatchRecords = size_t{1} << 17;
+  const size_t workers = ValidatorParallel::Workers(SIZE_MAX, threads);
+  std::vector<uint32_t> firstRecordOf;
+  firstRecordOf.reserve(count);
+  ValidatorParallel::PrepareMemory(firstRecordOf.data(), count * sizeof(uint32_t), workers);
+  firstRecordOf.resize(count);
+  ValidatorEntryTable entries;
+  entries.Reserve(std::min(count, kMostReservedEntries));
+  Records batch;
+  std::vector<uint8_t> partitionOf;
+  std::vector<std::vector<uint32_t>> ofWorker(workers);
+  for (size_t start = 0; start < count; start += kBatchRecords) {
+    const size_t end = std::min(count, start + kBatchRecords);
+    ReadRecordsIn(list, first + start, first + end, batch);
+    partitionOf.resize(batch.size());
+    for (size_t n = 0; n < batch.size(); ++n) {
+      partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable::PartitionOf(batch[n].key));
+    }
+    ValidatorParallel::For(workers, workers, [&](size_t worker, size_t) {
+      const size_t begin = worker * ValidatorEntryTable::kPartitions / workers;
+      const size_t end = (worker + 1) * ValidatorEntryTable::kPartitions / workers;
+      std::vector<uint32_t>& mine = ofWorker[worker];
+      mine.clear();
+      for (size_t n = 0; n < batch.size(); ++n) {
+        if (partitionOf[n] >= begin && partitionOf[n] < end) mine.push_back(static_cast<uint32_t>(n));
+      }
+      // The table is far bigger than the caches: each key's slot is
+      // fetched a few keys ahead of its test.
+      constexpr size_t kAhead = 8;
+      for (size_t m = 0; m < mine.size(); ++m) {
+        if (m + kAhead < mine.size()) {
+          const uint32_t next = mine[m + kAhead];
+          entries.Prefetch(partitionOf[next], batch[next].key);
+        }
+        const uint32_t n = mine[m];
+        firstRecordOf[start + n] = entries.FirstRecord(partitionOf[n], batch[n].key,
+                                                       static_cast<uint32_t>(start + n));
+      }
+    });
+  }
+  return ValidatorListRecords(std::move(firstRecordOf));
 }
 
 ValidatorRecordSet ValidatorListLayout::MarkRepeats(Records& records) const {

@@ -74,6 +74,9 @@ class ValidatorOfflineResults {
   // The results of the entries that repeat, for the records not Set.
   void SetRepeats(std::unique_ptr<const ValidatorRepeatedResults> repeated);
 
+  // The result Set for the record at index; NotChecked when none was.
+  ValidatorOfflineResult Own(size_t index) const { return index < count ? own[index] : ValidatorOfflineResult{}; }
+
   // The result of the record at index of records, the records checked
   // (unchanged but for their status); NotChecked for an index past them.
   ValidatorOfflineResult Of(const std::vector<ValidatorPhoneNumber>& records, size_t index) const;

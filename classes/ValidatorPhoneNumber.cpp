@@ -165,7 +165,14 @@ void ValidatorPhoneNumber::Init(std::string_view mode, std::string_view numberTe
 void ValidatorPhoneNumber::InitNormalized(std::string_view mode, std::string_view numberText,
                                           std::string_view countryCode,
                                           std::string_view localeText) {
+  InitTexts(mode, numberText, countryCode, localeText);
+  ThreadDigest().Compute({express ? "x," : "e,", Number(), ",", CountryCode(), ",", Locale()}, key);
+}
+
+void ValidatorPhoneNumber::InitTexts(std::string_view mode, std::string_view numberText,
+                                     std::string_view countryCode, std::string_view localeText) {
   status = kStatusUnknown;
+  key = {};
   // Truncating allocates only for the rare texts that are too long.
   std::string longNumber;
   if (numberText.size() > kMaxNumberBytes) {
@@ -180,10 +187,9 @@ void ValidatorPhoneNumber::InitNormalized(std::string_view mode, std::string_vie
   StoreTexts(numberText, countryCode, localeText);
   express = FWStringUtils::EqualsIgnoreCase(mode, "x") ||
             FWStringUtils::EqualsIgnoreCase(mode, "express");
-  ThreadDigest().Compute({express ? "x," : "e,", Number(), ",", CountryCode(), ",", Locale()}, key);
 }
 
-bool ValidatorPhoneNumber::IsBad() const {
+bool ValidatorPhoneNumber::IsBadStatus(int32_t status) {
   ValidatorStatusCategory category = StatusCategory(status);
   return category == ValidatorStatusCategory::Invalid ||
          (category == ValidatorStatusCategory::DuplicateOrError && status != kStatusDuplicate);

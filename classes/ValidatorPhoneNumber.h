@@ -86,9 +86,14 @@ class alignas(8) ValidatorPhoneNumber {
   // NormalizeCountryCode(countryText), or countryText when that is empty.
   void InitNormalized(std::string_view mode, std::string_view numberText,
                       std::string_view countryCode, std::string_view localeText);
+  // InitNormalized without the key, which stays zero: for the texts of a
+  // record read again from its line.
+  void InitTexts(std::string_view mode, std::string_view numberText, std::string_view countryCode,
+                 std::string_view localeText);
 
   // Status 400, or 311 and the other errors of the DuplicateOrError category.
-  bool IsBad() const;
+  bool IsBad() const { return IsBadStatus(status); }
+  static bool IsBadStatus(int32_t status);
   bool IsDuplicate() const { return status == kStatusDuplicate; }
   bool NeedsOnlineValidation() const {
     return StatusCategory(status) == ValidatorStatusCategory::NeedsValidation;

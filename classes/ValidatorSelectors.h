@@ -1,7 +1,7 @@
 #pragma once
 // The selectors that filter records into the views of a list: predicates over
-// one record. Selectors hold no shared state; a constant selector may be used
-// from any thread.
+// one record's status. Selectors hold no shared state; a constant selector may
+// be used from any thread.
 
 #include <set>
 #include <utility>
@@ -11,20 +11,21 @@
 class ValidatorPhoneNumberSelector {
  public:
   virtual ~ValidatorPhoneNumberSelector() = default;
-  virtual bool operator()(const ValidatorPhoneNumber& record) const = 0;
+  bool operator()(const ValidatorPhoneNumber& record) const { return Picks(record.status); }
+  virtual bool Picks(int32_t status) const = 0;
 };
 
 // The bad numbers: INVALID and errors other than DUPLICATE.
 class ValidatorPhoneNumberBadAddressSelector final : public ValidatorPhoneNumberSelector {
  public:
-  bool operator()(const ValidatorPhoneNumber& record) const override { return record.IsBad(); }
+  bool Picks(int32_t status) const override { return ValidatorPhoneNumber::IsBadStatus(status); }
 };
 
 // The duplicates: status DUPLICATE.
 class ValidatorPhoneNumberDuplicateSelector final : public ValidatorPhoneNumberSelector {
  public:
-  bool operator()(const ValidatorPhoneNumber& record) const override {
-    return record.IsDuplicate();
+  bool Picks(int32_t status) const override {
+    return status == ValidatorPhoneNumber::kStatusDuplicate;
   }
 };
 
@@ -36,9 +37,9 @@ class ValidatorPhoneNumberStatusSelector final : public ValidatorPhoneNumberSele
   explicit ValidatorPhoneNumberStatusSelector(std::set<ValidatorStatusCategory> categories)
       : categories(std::move(categories)) {}
 
-  bool operator()(const ValidatorPhoneNumber& record) const override {
+  bool Picks(int32_t status) const override {
     return categories.empty() ||
-           categories.contains(ValidatorPhoneNumber::StatusCategory(record.status));
+           categories.contains(ValidatorPhoneNumber::StatusCategory(status));
   }
 
   std::set<ValidatorStatusCategory> categories;

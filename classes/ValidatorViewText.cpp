@@ -73,15 +73,15 @@ std::string ValidatorListLayout::ViewText(const Records& records,
   for (size_t i = 0; i < records.size(); ++i) {
     if (selector(records[i])) rows.push_back(static_cast<uint32_t>(i));
   }
-  return ViewText(records, rows, path);
+  return ViewText(ValidatorRecordResults(records, {}), rows, path);
 }
 
-std::string ValidatorListLayout::ViewText(const Records& records, const std::vector<uint32_t>& rows,
-                                          const std::string& path,
-                                          const ValidatorOfflineResults& offline) {
+std::string ValidatorListLayout::ViewText(const ValidatorResultSource& results,
+                                          const std::vector<uint32_t>& rows,
+                                          const std::string& path) {
   const std::optional<ValidatorListText> list = ReadViewList(path);
   if (!list) return {};
-  return ViewTextFrom(*list, records, rows, offline);
+  return ViewTextFrom(*list, results, rows);
 }
 
 std::optional<ValidatorListText> ValidatorListLayout::ReadViewList(const std::string& path) {
@@ -93,14 +93,14 @@ std::optional<ValidatorListText> ValidatorListLayout::ReadViewList(const std::st
   return AnalyzeBytes(ReadListFile(path));
 }
 
-std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, const Records& records,
-                                              const std::vector<uint32_t>& rows,
-                                              const ValidatorOfflineResults& offline) {
+std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list,
+                                              const ValidatorResultSource& results,
+                                              const std::vector<uint32_t>& rows) {
   byteCount = list.byteCount;
   charCount = list.CharCount();
   lineCount = static_cast<int64_t>(list.LineCount());
   std::string text;
-  WriteViewTextFrom(list, records, rows, offline, [&text](std::string_view piece) {
+  WriteViewTextFrom(list, results, rows, [&text](std::string_view piece) {
     text.append(piece);
     return true;
   });
@@ -108,11 +108,12 @@ std::string ValidatorListLayout::ViewTextFrom(const ValidatorListText& list, con
 }
 
 void ValidatorListLayout::WriteViewTextFrom(
-    const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
-    const ValidatorOfflineResults& offline,
-    const std::function<bool(std::string_view piece)>& write, bool continues) const {
+    const ValidatorListText& list, const ValidatorResultSource& results,
+    const std::vector<uint32_t>& rows, const std::function<bool(std::string_view piece)>& write,
+    bool continues) const {
   const size_t first = header ? 1 : 0;
-  if (list.LineCount() != records.size() + first) return;
+  const size_t records = results.RecordCount();
+  if (list.LineCount() != records + first) return;
 
   // The header line goes first; then threads write the rows in parts of
   // their own, which follow it in order.
@@ -171,7 +172,7 @@ void ValidatorListLayout::WriteViewTextFrom(
     };
     for (size_t i = begin; i < end; ++i) {
       const uint32_t row = rows[i];
-      if (row >= records.size()) continue;
+      if (row >= records) continue;
       const std::string_view line = lineAt(row);
       writer.BeginLine();
       if (separator == 0) {
@@ -184,15 +185,14 @@ void ValidatorListLayout::WriteViewTextFrom(
           writer.Field(ValidatorText::UnquoteField(field, unquoted));
         }
       }
-      const ValidatorPhoneNumber& record = records[row];
-      const ValidatorOfflineResult result = offline.Of(records, row);
+      const int32_t status = results.Status(row);
+      const ValidatorOfflineResult result = results.OfflineResult(row);
       if (result.IsValid()) {
-        writer.Field(ValidatorPhoneNumber::StatusName(record.status));
-        const ValidatorOfflineTexts texts =
-            ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), result);
+        writer.Field(ValidatorPhoneNumber::StatusName(status));
+        const ValidatorOfflineTexts texts = results.OfflineTexts(row, result);
         for (const std::string* text : ResultTexts(texts)) writer.Field(*text);
       } else {
-        writer.FollowingFields(resultColumnsFor(record.status), 1 + kResultTexts);
+        writer.FollowingFields(resultColumnsFor(status), 1 + kResultTexts);
       }
     }
   };
@@ -201,11 +201,12 @@ void ValidatorListLayout::WriteViewTextFrom(
 }
 
 bool ValidatorListLayout::WriteTableTextFrom(
-    const ValidatorListText& list, const Records& records, const std::vector<uint32_t>& rows,
-    const ValidatorOfflineResults& offline,
+    const ValidatorListText& list, const ValidatorResultSource& results,
+    const std::vector<uint32_t>& rows,
     const std::function<bool(std::string_view piece)>& write) const {
   const size_t first = header ? 1 : 0;
-  if (list.LineCount() != records.size() + first) return false;
+  const size_t records = results.RecordCount();
+  if (list.LineCount() != records + first) return false;
 
   std::string out;
   std::vector<std::string_view> fields;
@@ -233,7 +234,7 @@ bool ValidatorListLayout::WriteTableTextFrom(
   constexpr size_t kPieceBytes = size_t{1} << 20;
   std::optional<ValidatorLineCursor> cursor;
   for (const uint32_t row : rows) {
-    if (row >= records.size()) continue;
+    if (row >= records) continue;
     // Rows come in the order shown, which may go back in the list: a row
     // before the cursor is read by itself.
     if (cursor && first + row < cursor->LineNumber()) {
@@ -243,13 +244,11 @@ bool ValidatorListLayout::WriteTableTextFrom(
       cursor->SkipTo(first + row);
       appendLine(cursor->Next());
     }
-    const ValidatorPhoneNumber& record = records[row];
     out.push_back('\t');
-    ValidatorText::AppendTableField(out, ValidatorPhoneNumber::StatusName(record.status));
-    const ValidatorOfflineResult result = offline.Of(records, row);
+    ValidatorText::AppendTableField(out, ValidatorPhoneNumber::StatusName(results.Status(row)));
+    const ValidatorOfflineResult result = results.OfflineResult(row);
     if (result.IsValid()) {
-      const ValidatorOfflineTexts texts =
-          ValidatorOfflineCheck::Texts(record.Number(), record.CountryCode(), result);
+      const ValidatorOfflineTexts texts = results.OfflineTexts(row, result);
       for (const std::string* text : ResultTexts(texts)) {
         out.push_back('\t');
         ValidatorText::AppendTableField(out, *text);

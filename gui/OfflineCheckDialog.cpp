@@ -49,7 +49,7 @@ OfflineCheckDialog::OfflineCheckDialog(wxWindow* parent, const ValidatorListMode
       finished(std::move(finished)),
       ended(std::move(ended)),
       thread(model) {
-  const size_t total = model.GetRecords().size();
+  const size_t total = model.GetRecordCount();
   ArrangeFor(total);
   ShowProgress(0, total);
   forwarder.target = this;

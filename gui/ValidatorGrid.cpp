@@ -119,7 +119,7 @@ void ValidatorGrid::FitColumns() {
 
   // The row labels number the rows of the whole list.
   const ValidatorListModel* model = Table() != nullptr ? &Table()->GetModel() : nullptr;
-  const size_t largestRow = model != nullptr ? model->GetRecords().size() : 0;
+  const size_t largestRow = model != nullptr ? model->GetRecordCount() : 0;
   const size_t digits = std::max(kRowLabelDigits, std::to_string(largestRow).size());
   SetRowLabelSize(extent(labelFont, wxString(digits, '9')) + kTextMargin);
 

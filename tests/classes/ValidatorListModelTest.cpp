@@ -159,7 +159,7 @@ TEST_F(ValidatorListModelTest, StatisticsOfAnEmptyFile) {
       "Need Validate:\t0 Lines\n",
       model.GetStatisticsText());
   EXPECT_EQ(0, model.GetNumberRows());
-  EXPECT_TRUE(model.GetRecords().empty());
+  EXPECT_EQ(0u, model.GetRecordCount());
   EXPECT_EQ(path, model.GetFilePath());
   EXPECT_TRUE(model.HasList());
 }
@@ -505,7 +505,7 @@ TEST_F(ValidatorListModelTest, ReloadingReplacesEverything) {
   model.ShowView(ValidatorView::Duplicates);
   LoadList(files.Write("b.txt", "7\n"));
   EXPECT_EQ((std::vector<std::string>{"1|Need Online Validate||7"}), Grid(model));
-  EXPECT_EQ(1u, model.GetRecords().size());
+  EXPECT_EQ(1u, model.GetRecordCount());
   EXPECT_EQ("7,UNKNOWN,,,,,", model.GetViewText());
 }
 
@@ -632,7 +632,7 @@ TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
   const std::string statistics = model.GetStatisticsText();
   EXPECT_FALSE(model.CheckOffline([](size_t, size_t) { return false; }));
   EXPECT_EQ(statistics, model.GetStatisticsText());
-  EXPECT_TRUE(model.GetOfflineResults().empty());
+  EXPECT_FALSE(model.IsCheckedOffline());
   model.ShowView(ValidatorView::BadNumbers);
   EXPECT_EQ(0, model.GetNumberRows());
 
@@ -640,7 +640,7 @@ TEST_F(ValidatorListModelTest, ACancelledOfflineCheckChangesNothing) {
   ASSERT_TRUE(model.CheckOffline());
   LoadList(files.Write("offline.csv", kOfflineList));
   EXPECT_EQ(statistics, model.GetStatisticsText());
-  EXPECT_TRUE(model.GetOfflineResults().empty());
+  EXPECT_FALSE(model.IsCheckedOffline());
 }
 
 TEST_F(ValidatorListModelTest, AfterTheOfflineCheckTheGridHasThreeMoreColumns) {
@@ -1066,8 +1066,8 @@ TEST_F(ValidatorListModelTest, TheOfflineCheckMakesEveryLaterSpellingOfANumberAD
     LoadList(files.Write("same.csv", "Phone;Country;Locale\n" + c.lines));
     ASSERT_TRUE(model.CheckOffline());
     std::vector<std::string> status;
-    for (const ValidatorPhoneNumber& record : model.GetRecords()) {
-      status.emplace_back(ValidatorPhoneNumber::StatusName(record.status));
+    for (size_t record = 0; record < model.GetRecordCount(); ++record) {
+      status.emplace_back(ValidatorPhoneNumber::StatusName(model.RecordStatus(record)));
     }
     EXPECT_EQ(status, c.status);
   }

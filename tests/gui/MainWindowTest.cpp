@@ -680,8 +680,9 @@ struct OfflineCheckSeen {
 // The status of every record of the window's list.
 std::vector<int32_t> RecordStatuses(MainWindow* window) {
   std::vector<int32_t> statuses;
-  for (const ValidatorPhoneNumber& record : window->GetTable()->GetModel().GetRecords()) {
-    statuses.push_back(record.status);
+  const ValidatorListModel& model = window->GetTable()->GetModel();
+  for (size_t record = 0; record < model.GetRecordCount(); ++record) {
+    statuses.push_back(model.RecordStatus(record));
   }
   return statuses;
 }
@@ -912,7 +913,7 @@ TEST(MainWindow, CancellingTheOfflineCheckChangesNothing) {
 
     EXPECT_TRUE(window->IsEnabled());
     EXPECT_EQ(RecordStatuses(window.get()), statuses);
-    EXPECT_TRUE(window->GetTable()->GetModel().GetOfflineResults().empty());
+    EXPECT_FALSE(window->GetTable()->GetModel().IsCheckedOffline());
     EXPECT_EQ(window->GetTable()->GetStatisticsText(), loaded.text.utf8_string());
     EXPECT_EQ(GridRows(window.get()), std::vector<Row>{});
     EXPECT_EQ(CheckedViewItems(window.get()), OnlyView(kCommandShowBads));

@@ -57,11 +57,11 @@ class WindowWithList : public Window {
   explicit WindowWithList(const std::string& list) { CheckList(get(), list); }
 };
 
-// What the window shows of its list: the statuses of the records, the
-// offline results, the statistics and the rows of the grid.
+// What the window shows of its list: the statuses of the records, whether
+// it has offline results, the statistics and the rows of the grid.
 struct ListSeen {
   std::vector<int32_t> statuses;
-  size_t offlineResults = 0;
+  bool checkedOffline = false;
   std::string statistics;
   std::vector<std::string> cells;
 
@@ -71,10 +71,10 @@ struct ListSeen {
 ListSeen SeeList(MainWindow* window) {
   ListSeen seen;
   const ValidatorListModel& model = window->GetTable()->GetModel();
-  for (const ValidatorPhoneNumber& record : model.GetRecords()) {
-    seen.statuses.push_back(record.status);
+  for (size_t record = 0; record < model.GetRecordCount(); ++record) {
+    seen.statuses.push_back(model.RecordStatus(record));
   }
-  seen.offlineResults = model.GetOfflineResults().size();
+  seen.checkedOffline = model.IsCheckedOffline();
   seen.statistics = model.GetStatisticsText();
   ValidatorGrid* grid = window->GetGrid();
   for (int row = 0; row < grid->GetNumberRows(); ++row) {
@@ -188,7 +188,7 @@ TEST(OfflineCheckWindow, AWorkerThatCannotStartEnablesTheWindowAgainAndSaysWhy) 
         EXPECT_TRUE(guitest::RunUntil([&infoShown] { return infoShown.count > 0; }));
       },
       InfoDialogAnswer(&infoShown));
-  EXPECT_EQ(window->GetTable()->GetModel().GetOfflineResults().size(), 4u);
+  EXPECT_TRUE(window->GetTable()->GetModel().IsCheckedOffline());
   EXPECT_TRUE(window->IsEnabled());
 }
 
@@ -234,7 +234,7 @@ TEST(OfflineCheckWindow, AListChangedOnDiskKeepsItsRowsWithTheResultsAndSaysSo) 
         },
         InfoDialogAnswer(&infoShown));
     const ListSeen seen = SeeList(window.get());
-    EXPECT_EQ(seen.offlineResults, 4u);
+    EXPECT_TRUE(seen.checkedOffline);
     EXPECT_EQ(seen.cells, checkedCells);
     ValidatorGrid* grid = window->GetGrid();
     EXPECT_EQ(grid->GetRowLabelValue(3), "4");

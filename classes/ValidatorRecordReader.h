@@ -1,0 +1,63 @@
+#pragma once
+// ValidatorRecordReader: the record of one data line of a list, read with the
+// list's layout: the number, country and locale from the line's fields (the
+// layout's defaults where the line has no such field), the country
+// normalised to its code. Reading a list fills every record so; a loaded
+// list keeps only a few bytes a record and reads its texts again from the
+// line when they are shown, sorted or saved.
+//
+// One reader serves one thread going through many lines: it keeps the codes
+// of the country texts it has seen, since they repeat throughout a list.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ValidatorPhoneNumber.h"
+
+class ValidatorListLayout;
+
+class ValidatorRecordReader {
+ public:
+  // For lines of a list with layout, which must outlive the reader.
+  explicit ValidatorRecordReader(const ValidatorListLayout& layout);
+
+  // Fills record from line, status UNKNOWN, with its key (see
+  // ValidatorPhoneNumber::InitNormalized).
+  void Read(std::string_view line, ValidatorPhoneNumber& record);
+  // Read without the key, for the texts alone.
+  void ReadTexts(std::string_view line, ValidatorPhoneNumber& record);
+
+ private:
+  // The number, country code and locale of the line, in the buffers.
+  struct Texts {
+    std::string_view number;
+    std::string_view countryCode;
+    std::string_view locale;
+  };
+  Texts TextsOf(std::string_view line);
+  // NormalizeCountryCode(text), or the text itself when that is empty.
+  std::string_view CountryCodeOf(std::string_view text);
+  // The unquoted field at column, or fallback when the line has no such
+  // field.
+  std::string_view FieldOr(int32_t column, std::string& buffer, std::string_view fallback);
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  // A list of ever new country texts does not grow the memory without end.
+  static constexpr size_t kMostCountryTexts = 4096;
+
+  const ValidatorListLayout* layout;
+  // Only the fields up to the last column read are split off.
+  size_t fieldsRead;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> countryCodes;
+  std::string uncachedCode;
+  std::vector<std::string_view> fields;
+  std::string numberField;
+  std::string countryField;
+  std::string localeField;
+};

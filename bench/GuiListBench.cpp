@@ -1,6 +1,6 @@
-// tarnwick-gui-bench LIST [--rounds N] [--views]: times the main window's
-// list work in a real window (run it under a display, e.g. xvfb-run), the
-// window's event loop running as it does for the user:
+// tarnwick-gui-bench LIST [--rounds N] [--views] [--order] [--memory]: times
+// the main window's list work in a real window (run it under a display, e.g.
+// xvfb-run), the window's event loop running as it does for the user:
 //   - loading LIST into a fresh window until the grid has painted, and the
 //     longest gap between two events of a 10 ms timer of the event loop
 //     meanwhile (the load runs on a worker thread, the window paints);
@@ -17,7 +17,15 @@
 //     stays while the view is shown, and the most it took on the way.
 // Times are the best of N rounds (3 by default); the gap and Cancel are the
 // worst of them. Prints seconds.
+//
+// With --memory, instead of all that, the window's peak memory for what a
+// user does first, in a process that did nothing before: the resident set of
+// the empty window (the toolkit's own share), then loading LIST, View > Show
+// Duplicates, View > Show Need Validate and Check Numbers Offline, each
+// timed until its work is done, with the process's peak resident set (as
+// /usr/bin/time -f %M reports it) after each and against the file's size.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -28,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +51,7 @@
 #include "FWVersion.h"
 #include "FindBar.h"
 #include "MainWindow.h"
+#include "OfflineCheckDialog.h"
 #include "ValidatorGrid.h"
 #include "ValidatorGridTable.h"
 #include "ValidatorPreferences.h"
@@ -151,6 +161,7 @@ struct Options {
   int rounds = 3;
   bool views = false;
   bool order = false;
+  bool memory = false;
 };
 
 // A figure of /proc/self/status in bytes, such as "VmRSS".
@@ -255,14 +266,79 @@ void BenchOrder(MainWindow* window, LoopWatch& watch) {
       filtered.memory.most / rows);
 }
 
-int Bench(const Options& options) {
-  FWNotification error;
-  FWFile::MakeDirectory(error, PreferencesFolderPath(), true);
-  RegisterPreferencesClass();
-  CloseDialogs closeDialogs;
-  closeDialogs.Register();
-  LoopWatch watch;
+// The most memory the process has held so far, its peak resident set, in
+// bytes.
+double PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024;  // counted in kilobytes
+}
 
+double Megabytes(double bytes) { return bytes / 1e6; }
+
+// The offline check's progress dialog over window, or null once the check
+// has ended.
+OfflineCheckDialog* FindOfflineCheckDialog(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* dialog = dynamic_cast<OfflineCheckDialog*>(child)) return dialog;
+  }
+  return nullptr;
+}
+
+// The peak memory of a fresh window while it loads list, shows two views
+// and checks the numbers offline (--memory).
+int BenchMemory(const std::string& list, LoopWatch& watch) {
+  MainWindow* window = FreshWindow(nullptr);
+  ListWork& work = window->GetListWork();
+  ValidatorGrid* grid = window->GetGrid();
+  // The window's first events are handled before it counts as shown.
+  watch.Run([] {}, [] { return true; });
+  std::printf("memory: the empty window holds %.1f MB resident\n",
+              Megabytes(static_cast<double>(StatusBytes("VmRSS"))));
+
+  // Runs action, then the event loop until done; prints how long that took
+  // and answers the peak resident set after it.
+  const auto step = [&](const char* name, const std::function<void()>& action,
+                        const std::function<bool()>& done) {
+    const Clock::time_point start = Clock::now();
+    watch.Run(action, done);
+    Paint(grid);
+    std::printf("step %s: %6.3f s (%d rows)\n", name, SecondsSince(start), grid->GetNumberRows());
+    return PeakResidentBytes();
+  };
+  const auto listWorkDone = [&] { return !work.IsBusy(); };
+  const double afterLoad = step(
+      "load", [&] { window->OpenList(list); }, listWorkDone);
+  if (window->GetTitle().find(FWFile::FileNamePart(list, '/')) == wxString::npos) {
+    std::fprintf(stderr, "the list did not load: %s\n", ToUtf8(window->GetTitle()).c_str());
+    return 1;
+  }
+  step(
+      "show duplicates", [&] { SendCommand(window, kCommandShowDuplicates); }, listWorkDone);
+  const double afterViews = step(
+      "show need validate", [&] { SendCommand(window, kCommandShowNeedValidate); }, listWorkDone);
+  // The check runs with its own dialog; its results are then shown by list
+  // work, which waits for the dialog's end.
+  const double afterCheck = step(
+      "check numbers offline", [&] { SendCommand(window, kCommandCheckOffline); },
+      [&] { return FindOfflineCheckDialog(window) == nullptr && !work.IsBusy(); });
+  if (window->GetTable()->GetModel().GetOfflineResults().empty()) {
+    std::fputs("the offline check gave no results\n", stderr);
+    return 1;
+  }
+  const uintmax_t fileBytes = std::filesystem::file_size(list);
+  std::printf(
+      "memory: peak %.1f MB after load, %.1f MB after the views, %.1f MB after the offline "
+      "check (file %ju bytes): %.2f x the file\n",
+      Megabytes(afterLoad), Megabytes(afterViews), Megabytes(afterCheck), fileBytes,
+      afterCheck / static_cast<double>(fileBytes));
+  window->Destroy();
+  wxTheApp->ProcessIdle();
+  return 0;
+}
+
+// The load, Cancel and, as options ask, the views and the order.
+int BenchTimes(const Options& options, LoopWatch& watch) {
   MainWindow* window = nullptr;
   double load = 0;
   double longestGap = 0;
@@ -368,8 +444,19 @@ int Bench(const Options& options) {
   }
   window->Destroy();
   wxTheApp->ProcessIdle();
-  closeDialogs.Unregister();
   return 0;
+}
+
+int Bench(const Options& options) {
+  FWNotification error;
+  FWFile::MakeDirectory(error, PreferencesFolderPath(), true);
+  RegisterPreferencesClass();
+  CloseDialogs closeDialogs;
+  closeDialogs.Register();
+  LoopWatch watch;
+  const int result = options.memory ? BenchMemory(options.list, watch) : BenchTimes(options, watch);
+  closeDialogs.Unregister();
+  return result;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -378,6 +465,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.views = true;
     } else if (std::strcmp(argv[i], "--order") == 0) {
       options.order = true;
+    } else if (std::strcmp(argv[i], "--memory") == 0) {
+      options.memory = true;
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       options.rounds = std::atoi(argv[++i]);
     } else if (argv[i][0] != '-' && options.list.empty()) {
@@ -394,7 +483,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fputs("usage: tarnwick-gui-bench LIST [--rounds N] [--views] [--order]\n", stderr);
+    std::fputs("usage: tarnwick-gui-bench LIST [--rounds N] [--views] [--order] [--memory]\n",
+               stderr);
     return 2;
   }
   std::string home = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();

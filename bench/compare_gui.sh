@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the main window's list work in a real window (under Xvfb) side by side
 # with `tarnwick-cli stats` of the same list, against these bounds:
-#   - loading into the grid takes at most 1.2 x stats;
+#   - loading into the grid takes at most 1.0 x stats;
 #   - while it loads, the longest gap between two events of a timer of the
 #     window's event loop is at most 100 ms;
 #   - Cancel during a load takes at most 0.5 s: the window is back with the
@@ -14,6 +14,9 @@
 #     of the rows, take at most 0.5 x stats;
 #   - meanwhile the longest gap between timer events is at most 100 ms;
 #   - the memory the sort and the filter add is shown per row of the view.
+# Then the window's peak memory in a fresh process that loads the list, shows
+# Duplicates, then Need Validate, and checks the numbers offline: at most
+# 1.5 x the list file's size (the empty window's own share is shown too).
 # With BENCH_BIG=1 all of it also on the 126,000,001-line list that
 # compare_cli.sh made.
 #
@@ -76,8 +79,8 @@ compare() {
     worst_stop=$(calc "print ($stop > $worst_stop ? $stop : $worst_stop)")
     worst_free=$(calc "print ($free > $worst_free ? $free : $worst_free)")
   done
-  calc "printf \"tarnwick-cli stats %.3f s, loading into the grid %.3f s: %.2f x stats (at most 1.2: %s)\\n\", \
-    $best_cli, $best_load, $best_ratio, \"$(verdict "$best_ratio" 1.2)\""
+  calc "printf \"tarnwick-cli stats %.3f s, loading into the grid %.3f s: %.2f x stats (at most 1.0: %s)\\n\", \
+    $best_cli, $best_load, $best_ratio, \"$(verdict "$best_ratio" 1.0)\""
   calc "printf \"longest gap between timer events while loading: %.0f ms (at most 100: %s)\\n\", \
     $worst_gap * 1000, \"$(verdict "$worst_gap" 0.1)\""
   calc "printf \"Cancel: the window is back after %.0f ms, the work stopped after %.0f ms (at most 500: %s); what it built was freed after %.0f ms\\n\", \
@@ -118,7 +121,19 @@ order() {
 }
 order "$list" 3
 
+# memory LIST: the window's peak memory on LIST, from a fresh process, against
+# the size of the file.
+memory() {
+  local report times
+  report=$("${gui_bench[@]}" "$1" --memory)
+  echo "$report"
+  times=$(awk -F': ' '/^memory: peak/ { split($3, t, " "); print t[1] }' <<<"$report")
+  calc "printf \"peak memory: %.2f x the file (at most 1.5: %s)\\n\", $times, \"$(verdict "$times" 1.5)\""
+}
+memory "$list"
+
 if [ "${BENCH_BIG:-0}" = 1 ]; then
   compare "$work/list-126000000.csv" "126,000,001 lines" 1
   order "$work/list-126000000.csv" 1
+  memory "$work/list-126000000.csv"
 fi

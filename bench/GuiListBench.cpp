@@ -322,7 +322,7 @@ int BenchMemory(const std::string& list, LoopWatch& watch) {
   const double afterCheck = step(
       "check numbers offline", [&] { SendCommand(window, kCommandCheckOffline); },
       [&] { return FindOfflineCheckDialog(window) == nullptr && !work.IsBusy(); });
-  if (window->GetTable()->GetModel().GetOfflineResults().empty()) {
+  if (!window->GetTable()->GetModel().IsCheckedOffline()) {
     std::fputs("the offline check gave no results\n", stderr);
     return 1;
   }

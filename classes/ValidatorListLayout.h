@@ -179,11 +179,13 @@ class ValidatorListLayout {
   // is analysed as an empty one.
   void Analyze(const std::string& path);
 
-  // Reads the list file with this layout into records, one per data line in
-  // file order, marking every repeat of an earlier entry DUPLICATE; updates
-  // byteCount, charCount and lineCount. Existing records are reused. Answers
-  // the records that are no repeat, the first of each entry. Raises
-  // FWESizeExceeded for a list of more data lines than mostRecords.
+  // Reads the list file with this layout into records held whole, one per
+  // data line in file order, marking every repeat of an earlier entry
+  // DUPLICATE; updates byteCount, charCount and lineCount. Existing records
+  // are reused. Answers the records that are no repeat, the first of each
+  // entry. Raises FWESizeExceeded for a list of more data lines than
+  // mostRecords. A loaded list keeps its records compactly instead
+  // (ReadListRecords).
   ValidatorRecordSet ReadNumbers(const std::string& path, Records& records);
 
   // Reading a list in pieces (ScanFile): done; not done, since the list is
@@ -245,8 +247,10 @@ class ValidatorListLayout {
   ValidatorListText DecodeBytes(std::string bytes);
   void AnalyzeText(const ValidatorListText& list);
   ValidatorRecordSet ReadNumbersFrom(const ValidatorListText& list, Records& records);
-  // ReadNumbersFrom into the records of a loaded list, a few bytes each,
-  // the repeats of an earlier entry found as ReadNumbersFrom finds them.
+  // The records of a loaded list, a few bytes each (see
+  // ValidatorListRecords), with their entries; sets the counts and raises
+  // as ReadNumbers does. The records are read a batch at a time, so that
+  // their whole texts are never held for the whole list.
   ValidatorListRecords ReadListRecords(const ValidatorListText& list);
   std::string ViewTextFrom(const ValidatorListText& list, const ValidatorResultSource& results,
                            const std::vector<uint32_t>& rows);
@@ -332,7 +336,5 @@ class ValidatorListLayout {
   // Sets the counts from the list; answers the first data line. Raises
   // FWESizeExceeded for more data lines than mostRecords.
   size_t CountLines(const ValidatorListText& list);
-  // Marks every repeat of an earlier entry DUPLICATE; answers the others.
-  ValidatorRecordSet MarkRepeats(Records& records) const;
   void DetectHeader(std::string_view firstLine);
 };

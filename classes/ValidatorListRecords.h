@@ -35,7 +35,8 @@ class ValidatorListRecords {
   // The entry's first record.
   size_t FirstOf(uint32_t entry) const { return firstOfEntry[entry]; }
   // The records that are the first of their entry.
-  const ValidatorRecordSet& Firsts() const { return firsts; }
+  const ValidatorRecordSet& Firsts() const& { return firsts; }
+  ValidatorRecordSet Firsts() && { return std::move(firsts); }
   bool IsFirst(size_t record) const { return firsts.Contains(record); }
 
   int32_t Status(size_t record) const {

@@ -100,6 +100,40 @@ TEST_F(ValidatorListModelTest, CellsOfAListWithHeaderAndCountries) {
   EXPECT_EQ("", model.GetRowLabelValue(-1));
 }
 
+// A loaded list keeps a few bytes a record and reads a record's texts again
+// from its line: they must be those of the record read with the list.
+TEST_F(ValidatorListModelTest, ARecordReadAgainFromItsLineIsTheRecordReadWithTheList) {
+  const std::string longNumber(150, '7');
+  const std::pair<const char*, std::string> cases[] = {
+      {"one number a line", "555-0001\n555-0002\n555-0001\n"},
+      {"countries normalised, quoted fields",
+       "Phone;Country;Locale\n\"555;1\";Germany;de\n\"5\"\"6\";276;en\n556;XX;\n556;;de\n"},
+      {"fields missing from a line", "Phone,Country,Locale\n1,DE\n2\n1,DE\n"},
+      {"a number longer than a record holds", "Phone;Country\n" + longNumber + ";AT\n"},
+      {"a later CR LF keeps its CR", "555\n556\r\n556\n"},
+      {"a quoted line break", "Phone,Name\n1,\"a\nb\"\n2,c\n"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = files.Write("list.csv", bytes);
+    LoadList(path);
+    ValidatorListLayout layout;
+    layout.Analyze(path);
+    ValidatorListLayout::Records records;
+    layout.ReadNumbers(path, records);
+    ASSERT_EQ(records.size(), model.GetRecordCount());
+    for (size_t i = 0; i < records.size(); ++i) {
+      const ValidatorPhoneNumber again = model.Record(i);
+      EXPECT_EQ(records[i].Number(), again.Number()) << i;
+      EXPECT_EQ(records[i].CountryCode(), again.CountryCode()) << i;
+      EXPECT_EQ(records[i].Locale(), again.Locale()) << i;
+      EXPECT_EQ(records[i].status, again.status) << i;
+      EXPECT_EQ(records[i].status, model.RecordStatus(i)) << i;
+    }
+    EXPECT_TRUE(model.Record(records.size()).Number().empty());
+  }
+}
+
 TEST_F(ValidatorListModelTest, ResultTexts) {
   struct Case {
     int32_t status;

@@ -233,6 +233,9 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   if (invocation.offline) {
     const std::string unavailable = ValidatorOfflineCheck::UnavailableReason();
     if (!unavailable.empty()) throw FileError("the offline check is unavailable: " + unavailable);
+    // The statistics show no result texts, whose locations alone need the
+    // module.
+    if (command == "stats") ValidatorOfflineCheck::ReleaseGeocoderModule();
   }
 
   ListSource list = OpenList(invocation.operands.back(), in);

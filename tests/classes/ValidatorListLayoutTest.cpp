@@ -939,15 +939,30 @@ ReadList ReadWhole(const std::string& path) {
   return read;
 }
 
+// The records as each piece's work on its thread finds them, handed on to
+// the piece's visit through the worker's own list.
 ReadList ReadInPieces(const std::string& path) {
   ValidatorListLayout layout;
+  // Reads of half a megabyte: the lists below make several pieces.
+  layout.scanBytes = size_t{1} << 19;
   ReadList read;
+  std::vector<ReadList> ofWorker(layout.ScanWorkers());
   FWNotification error;
-  read.result =
-      layout.ScanFile(error, path, [&read](const ValidatorListText&, size_t, Records& records) {
+  read.result = layout.ScanFile(
+      error, path,
+      [&](size_t worker, const ValidatorListText&, size_t, Records& records) {
+        ReadList& piece = ofWorker[worker];
+        EXPECT_EQ(records.size(), piece.numbers.size());
+        read.numbers.insert(read.numbers.end(), piece.numbers.begin(), piece.numbers.end());
+        read.statuses.insert(read.statuses.end(), piece.statuses.begin(), piece.statuses.end());
+      },
+      [&](size_t worker, const ValidatorListText&, size_t, Records& records) {
+        ReadList& piece = ofWorker[worker];
+        piece.numbers.clear();
+        piece.statuses.clear();
         for (const ValidatorPhoneNumber& record : records) {
-          read.numbers.emplace_back(record.Number());
-          read.statuses.push_back(record.status);
+          piece.numbers.emplace_back(record.Number());
+          piece.statuses.push_back(record.status);
         }
       });
   read.jobConfiguration = layout.JobConfiguration();
@@ -1015,6 +1030,6 @@ TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReading
   ValidatorListLayout layout;
   EXPECT_EQ(ScanResult::Unreadable,
             layout.ScanFile(error, files.Path("missing.txt"),
-                            [](const ValidatorListText&, size_t, Records&) {}));
+                            [](size_t, const ValidatorListText&, size_t, Records&) {}));
   EXPECT_FALSE(error.GetMessage().empty());
 }

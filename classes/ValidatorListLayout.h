@@ -178,7 +178,7 @@ class ValidatorListLayout {
   size_t ScanWorkers() const;
   // The bytes ScanFile reads at a time: a piece holds the whole lines among
   // them, a line longer than this making a piece of its own.
-  static constexpr size_t kScanBytes = size_t{1} << 20;
+  static constexpr size_t kScanBytes = size_t{1} << 19;
   size_t scanBytes = kScanBytes;
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"

@@ -188,6 +188,13 @@ bool ValidatorListModel::LoadStatistics(const std::string& path, FWNotification&
 
 bool ValidatorListModel::WriteViewInPieces(
     ValidatorView view, const std::function<bool(std::string_view piece)>& write) const {
+  return WriteFileViewInPieces(filePath, view, write);
+}
+
+bool ValidatorListModel::WriteFileViewInPieces(
+    const std::string& path, ValidatorView view,
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (ValidatorListLayout::IsJobPath(path)) return false;
   const ValidatorPhoneNumberSelector& selector = ValidatorViewInfoOf(view).selector;
   ValidatorListLayout layout;
   layout.mostRecords = mostRecords;
@@ -224,7 +231,7 @@ bool ValidatorListModel::WriteViewInPieces(
   bool written = false;
   FWNotification unread;
   const ValidatorListLayout::ScanResult scanned = layout.ScanFile(
-      unread, filePath,
+      unread, path,
       [&](size_t worker, const ValidatorListText&, size_t, ValidatorListLayout::Records&) {
         std::string_view text = pieceViews[worker].text;
         if (stopped || text.empty()) return;

@@ -46,15 +46,18 @@ class PieceReader {
       if (ended) {
         if (buffer.empty()) return false;
         Normalize();
-        piece.assign(buffer);
+        piece.swap(buffer);
         buffer.clear();
         return true;
       }
       Normalize();
       const size_t cut = LastCut();
       if (cut == 0) continue;
-      piece.assign(buffer, 0, cut);
-      buffer.erase(0, cut);
+      // The piece takes the buffer's memory, and the buffer the lines after
+      // the cut.
+      piece.swap(buffer);
+      buffer.assign(piece, cut);
+      piece.resize(cut);
       return true;
     }
   }
@@ -247,10 +250,16 @@ class EntryKeys {
 // theirs, and then, in file order, marks the piece's repeats; after the
 // piece's work, out of order, the visits follow in file order too. A thread
 // keeps one piece at a time, so that the memory held is that of a piece per
-// thread.
+// thread. The repeats are marked in groups of partitions of the set, a
+// group at a time, each group in file order on its own: while one thread
+// marks the first group of a piece, another marks the second of the piece
+// before.
 class PieceScan {
  public:
-  PieceScan(size_t workers, uint64_t fileSize) : pieces(workers), fileSize(fileSize) {}
+  PieceScan(size_t workers, uint64_t fileSize)
+      : pieces(workers),
+        fileSize(fileSize),
+        marked(std::min(workers, EntryKeys::kPartitions), 0) {}
 
   // Where the first piece is read to, before Run, for the layout.
   std::string& FirstPiece() { return pieces[0].text; }
@@ -276,9 +285,12 @@ class PieceScan {
         while (held || ReadNext(reader, piece)) {
           held = false;
           Make(piece, readPiece);
-          if (!WaitForTurn(marked, piece.number)) return;
-          if (!MarkRepeats(piece)) return Stop();
-          PassTurn(marked);
+          for (size_t group = 0; group < marked.size(); ++group) {
+            if (!WaitForTurn(marked[group], piece.number)) return;
+            if (group == 0 && !Count(piece)) return Stop();
+            MarkRepeats(piece, group);
+            PassTurn(marked[group]);
+          }
           if (work) work(worker, piece.list, piece.firstData, piece.records);
           if (!WaitForTurn(visited, piece.number)) return;
           visit(worker, piece.list, piece.firstData, piece.records);
@@ -308,6 +320,10 @@ class PieceScan {
     bool readable = true;  // 8-bit text whose lines split as the first does
     bool ascii = true;
     uint64_t units = 0;
+    // The records' indexes by group, in file order within each: those of
+    // group g from groupStarts[g] on.
+    std::vector<uint32_t> grouped;
+    std::vector<size_t> groupStarts;
   };
 
   bool ReadNext(PieceReader& reader, Piece& piece) {
@@ -319,7 +335,7 @@ class PieceScan {
   }
 
   // The piece's records, of an 8-bit text whose lines split alike.
-  static void Make(Piece& piece, const ReadPiece& readPiece) {
+  void Make(Piece& piece, const ReadPiece& readPiece) const {
     const FWStringUtils::TextEncoding pieceEncoding{1, false, false};
     piece.readable = piece.text.find('\0') == std::string::npos;
     if (!piece.readable) return;
@@ -327,11 +343,31 @@ class PieceScan {
     piece.units = piece.list.CharCount();
     piece.ascii = FWStringUtils::IsAscii(piece.list.text);
     piece.readable = readPiece(piece.list, piece.firstData, piece.records);
+    if (piece.readable) Group(piece);
   }
 
-  // Counts the piece and marks its repeats of earlier entries, in its turn;
-  // false when the list must be read whole.
-  bool MarkRepeats(Piece& piece) {
+  size_t GroupOf(const ValidatorPhoneNumber& record) const {
+    return EntryKeys::PartitionOf(record.key) * marked.size() / EntryKeys::kPartitions;
+  }
+
+  // Sorts the piece's records by group, by counting.
+  void Group(Piece& piece) const {
+    const ValidatorListLayout::Records& records = piece.records;
+    piece.groupStarts.assign(marked.size() + 1, 0);
+    for (const ValidatorPhoneNumber& record : records) ++piece.groupStarts[GroupOf(record) + 1];
+    for (size_t group = 1; group <= marked.size(); ++group) {
+      piece.groupStarts[group] += piece.groupStarts[group - 1];
+    }
+    std::vector<size_t> next(piece.groupStarts.begin(), piece.groupStarts.end() - 1);
+    piece.grouped.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      piece.grouped[next[GroupOf(records[i])]++] = static_cast<uint32_t>(i);
+    }
+  }
+
+  // Counts the piece, in the first group's turn; false when the list must
+  // be read whole.
+  bool Count(const Piece& piece) {
     if (!piece.readable) return scannable = false;
     lines += piece.list.LineCount();
     const uint64_t dataLines = lines - (header ? 1 : 0);
@@ -343,28 +379,34 @@ class PieceScan {
     valid = valid && (piece.units > 0 || piece.list.text.empty());
     units += piece.units;
     ascii = ascii && piece.ascii;
-    ValidatorListLayout::Records& records = piece.records;
     // The first piece tells about how many entries the list has: the set
     // gets room for as many at once, up to a bound, instead of growing to
     // it step by step.
     if (piece.number == 0 && !piece.list.text.empty()) {
       entries.Reserve(static_cast<size_t>(std::min<uint64_t>(
-          kMostReserved, records.size() * fileSize / piece.list.text.size())));
+          kMostReserved, piece.records.size() * fileSize / piece.list.text.size())));
     }
+    return true;
+  }
+
+  // Marks the piece's repeats of earlier entries in one group, in its turn.
+  void MarkRepeats(Piece& piece, size_t group) {
+    ValidatorListLayout::Records& records = piece.records;
+    const uint32_t* begin = piece.grouped.data() + piece.groupStarts[group];
+    const uint32_t* end = piece.grouped.data() + piece.groupStarts[group + 1];
     // The set is far bigger than the caches: each key's slot is fetched a
     // few keys ahead of its test.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i + kAhead < records.size()) {
-        const ValidatorPhoneNumber::Key& ahead = records[i + kAhead].key;
+    constexpr ptrdiff_t kAhead = 8;
+    for (const uint32_t* index = begin; index < end; ++index) {
+      if (end - index > kAhead) {
+        const ValidatorPhoneNumber::Key& ahead = records[index[kAhead]].key;
         entries.Prefetch(EntryKeys::PartitionOf(ahead), ahead);
       }
-      ValidatorPhoneNumber& record = records[i];
+      ValidatorPhoneNumber& record = records[*index];
       if (!entries.Insert(EntryKeys::PartitionOf(record.key), record.key)) {
         record.status = ValidatorPhoneNumber::kStatusDuplicate;
       }
     }
-    return true;
   }
 
   // Waits until the pieces before the numbered one have passed turn; false
@@ -393,15 +435,15 @@ class PieceScan {
   size_t most = 0;      // data lines
   std::vector<Piece> pieces;  // one per thread
   const uint64_t fileSize;
-  EntryKeys entries;  // marked in turn
+  EntryKeys entries;
   std::mutex reading;
   uint64_t read = 1;  // pieces; the first was read before
   std::mutex lock;
   std::condition_variable turnPassed;
-  uint64_t marked = 0;   // pieces whose repeats are marked
-  uint64_t visited = 0;  // pieces visited
+  std::vector<uint64_t> marked;  // by group: the pieces whose repeats are marked
+  uint64_t visited = 0;          // pieces visited
   std::atomic<bool> stopped{false};
-  // Of the pieces marked, in their turns.
+  // Of the pieces counted, in their turns.
   bool scannable = true;
   uint64_t lines = 0;
   uint64_t units = 0;

@@ -137,6 +137,27 @@ class PieceReader {
   bool failed = false;
 };
 
+// Whether the first `lines` lines of a piece without double quotes each
+// split into `fields` fields at separator, as ValidatorText::CountFields
+// counts them, in one pass over the text that counts the separators
+// between line breaks: the lines are short, and a pass for each costs more
+// than the counting.
+bool UnquotedLinesSplitInto(const ValidatorListText& piece, char separator, size_t fields) {
+  size_t line = 0;
+  size_t separators = 0;
+  for (const char c : piece.text) {
+    if (c == separator) {
+      ++separators;
+    } else if (c == '\n') {
+      // An empty line has no field.
+      if (separators + 1 != fields) return false;
+      if (++line == piece.LineCount()) return true;
+      separators = 0;
+    }
+  }
+  return line == piece.LineCount() || separators + 1 == fields;
+}
+
 // The most entries the duplicate test makes room for before it has seen
 // them: 12 MB.
 constexpr uint64_t kMostReserved = uint64_t{1} << 20;
@@ -515,7 +536,9 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
                                                     Records& records) {
       const char pieceSeparator = pieceLayout.separator;
       if (pieceSeparator != 0 &&
-          !pieceLayout.LinesSplitInto(piece, piece.LineCount(), pieceSeparator, expected)) {
+          !(piece.quotes ? pieceLayout.LinesSplitInto(piece, piece.LineCount(), pieceSeparator,
+                                                      expected)
+                         : UnquotedLinesSplitInto(piece, pieceSeparator, expected))) {
         return false;
       }
       pieceLayout.ReadRecordsFrom(piece, first, records);

@@ -992,6 +992,8 @@ TEST_F(ValidatorListLayoutTest, ScanFileReadsAListAsReadingItWholeDoes) {
        "\xEF\xBB\xBFPhone,Country\n+33 1 23\r45,FR\n\xC3\xA9,FR\n+33 1 23\r45,FR\n\n\n"},
       {"8-bit, not UTF-8", "Telefon;Land\n+49 89 1;DE\nM\xFCnchen;DE\n+49 89 1;DE\n"},
       {"one column, no header", "+41 44 1\n044 1\n+41 44 1\n"},
+      {"empty lines at the end", "Phone;Country\n+1 650 1;US\n+1 650 1;US\n\n\n"},
+      {"no line break at the end", "Phone;Country\n+1 650 1;US\n+1 650 1;US"},
       {"one column named", "Phone\n+41 44 1\n\n"},
       {"quote left open", "Phone\n+1 650 1\n\"+1 650 1\n\n"},
   };
@@ -1019,6 +1021,12 @@ TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReading
       {"binary", std::string("Phone;Country\n+1;US\n\0\0\0;x\n", 26), ScanResult::NotScannable},
       {"lines that split otherwise", "Phone;Country\n+1 650 1;US\n+1 650 2\n",
        ScanResult::NotScannable},
+      {"a line of more fields", "Phone;Country\n+1 650 1;US\n+1 650 2;US;x\n",
+       ScanResult::NotScannable},
+      {"an empty line between", "Phone;Country\n+1 650 1;US\n\n+1 650 2;US\n",
+       ScanResult::NotScannable},
+      {"a last line without its break that splits otherwise",
+       "Phone;Country\n+1 650 1;US\n+1 650 2", ScanResult::NotScannable},
       {"nothing but line breaks", "\n\n\n", ScanResult::NotScannable},
       {"empty", "", ScanResult::NotScannable},
   };

@@ -174,18 +174,18 @@ class GeocoderModule {
   void LookAt(const std::string& modulePath) {
     std::lock_guard<std::mutex> held(lock);
     path = modulePath;
-    Forget();
+    Unload();
   }
 
-  // Unloads the module, to be looked for again when next needed.
   void Release() {
     std::lock_guard<std::mutex> held(lock);
-    if (module != nullptr) dlclose(module);
-    Forget();
+    Unload();
   }
 
  private:
-  void Forget() {
+  // Unloads the module, to be looked for again when next needed.
+  void Unload() {
+    if (module != nullptr) dlclose(module);
     lookedFor = false;
     module = nullptr;
     describe = nullptr;

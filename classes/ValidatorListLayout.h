@@ -194,19 +194,32 @@ class ValidatorListLayout {
   enum class ScanResult { Scanned, NotScannable, Unreadable };
   // The records of the data lines of one piece of a list read in pieces, in
   // file order: lines firstLine on of the piece's text, whose first piece
-  // starts with the header line when the list has one.
-  using PieceVisit =
-      std::function<void(const ValidatorListText& piece, size_t firstLine, Records& records)>;
+  // starts with the header line when the list has one. worker, below
+  // ScanWorkers(), names the thread the piece is handed to.
+  using PieceVisit = std::function<void(size_t worker, const ValidatorListText& piece,
+                                        size_t firstLine, Records& records)>;
   // Analyze and ReadNumbers without holding the list: the file at path is
-  // read twice in pieces of whole lines, first for the layout, then for the
-  // records, which are handed to visit piece by piece, every repeat of an
-  // earlier entry marked DUPLICATE, and not kept. The memory held grows
-  // with the list's distinct entries, not with its lines. Unreadable, with
-  // the path and the system's reason in error, when the file cannot be
+  // read once in pieces of whole lines, whose records are handed to visit
+  // piece by piece in file order, one piece at a time on the piece's
+  // thread, every repeat of an earlier entry marked DUPLICATE, and not kept. The pieces are read and their records made on
+  // ScanWorkers() threads at once, each thread working on a piece of its
+  // own; work, when given, is called for each piece on its thread once its
+  // repeats are marked, for several pieces at once and not in order, for
+  // what needs no other piece (such as building its part of a view), which
+  // the piece's visit then takes from what the worker keeps. The memory held
+  // grows with the list's distinct entries, not with its lines. Unreadable,
+  // with the path and the system's reason in error, when the file cannot be
   // read; NotScannable, before any piece is visited or, for a list changed
   // while it was read, after some were, when it must be read whole. Raises
   // FWESizeExceeded as ReadNumbers does.
-  ScanResult ScanFile(FWNotification& error, const std::string& path, const PieceVisit& visit);
+  ScanResult ScanFile(FWNotification& error, const std::string& path, const PieceVisit& visit,
+                      const PieceVisit& work = {});
+  // The threads ScanFile works on: the workers its visits name.
+  size_t ScanWorkers() const;
+  // The bytes ScanFile reads at a time: a piece holds the whole lines among
+  // them, a line longer than this making a piece of its own.
+  static constexpr size_t kScanBytes = size_t{1} << 19;
+  size_t scanBytes = kScanBytes;
 
   // The layout as job configuration text ("#S1#" format); "no file loaded"
   // when the layout was never filled.

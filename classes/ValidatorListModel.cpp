@@ -1,6 +1,7 @@
 #include "ValidatorListModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "FWStringUtils.h"
@@ -151,29 +152,38 @@ bool ValidatorListModel::LoadStatistics(const std::string& path, FWNotification&
   ValidatorListModel loaded(mostRecords);
   ValidatorListLayout layout;
   layout.mostRecords = mostRecords;
-  // The offline check of each piece: a first record of its entry whose
-  // number is not valid is INVALID, and one whose number an earlier record
-  // has in another spelling DUPLICATE, as TakeOfflineResults makes them.
-  std::vector<ValidatorOfflineResult> results;
-  std::vector<ValidatorNumberKey> numbers;
+  // The offline check of each piece, on its thread: a first record of its
+  // entry whose number is not valid is INVALID, and, in the piece's visit,
+  // one whose number an earlier record has in another spelling DUPLICATE,
+  // as TakeOfflineResults makes them.
+  struct PieceCheck {
+    std::vector<ValidatorOfflineResult> results;
+    std::vector<ValidatorNumberKey> numbers;
+  };
+  std::vector<PieceCheck> checks(layout.ScanWorkers());
+  const auto checkPiece = [&checks](size_t worker, const ValidatorListText&, size_t,
+                                    ValidatorListLayout::Records& records) {
+    PieceCheck& check = checks[worker];
+    ValidatorOfflineCheck::CheckPiece(records, check.results, check.numbers, 1);
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (records[i].status == ValidatorPhoneNumber::kStatusUnknown &&
+          !check.results[i].IsValid()) {
+        records[i].status = ValidatorPhoneNumber::kStatusInvalid;
+      }
+    }
+  };
   ValidatorSeenNumbers seenNumbers;
   Counts& counted = loaded.counts;
   FWNotification unread;  // Load tells why, as it always did
   const ValidatorListLayout::ScanResult scanned = layout.ScanFile(
-      unread, path, [&](const ValidatorListText&, size_t, ValidatorListLayout::Records& records) {
+      unread, path,
+      [&](size_t worker, const ValidatorListText&, size_t, ValidatorListLayout::Records& records) {
         if (checkOffline) {
-          ValidatorOfflineCheck::CheckPiece(records, results, numbers);
-          for (const ValidatorNumberKey& number : numbers) {
+          for (const ValidatorNumberKey& number : checks[worker].numbers) {
             const ValidatorPhoneNumber& record = records[number.record];
             if (seenNumbers.Seen(number, record.Locale()) && number.unknown) {
               records[number.record].status = ValidatorPhoneNumber::kStatusDuplicate;
               ++loaded.sameNumberCount;
-            }
-          }
-          for (size_t i = 0; i < records.size(); ++i) {
-            if (records[i].status == ValidatorPhoneNumber::kStatusUnknown &&
-                !results[i].IsValid()) {
-              records[i].status = ValidatorPhoneNumber::kStatusInvalid;
             }
           }
           loaded.checkedCount += records.size();
@@ -182,7 +192,8 @@ bool ValidatorListModel::LoadStatistics(const std::string& path, FWNotification&
         counted.bad += inPiece.bad;
         counted.duplicates += inPiece.duplicates;
         counted.needValidation += inPiece.needValidation;
-      });
+      },
+      checkOffline ? ValidatorListLayout::PieceVisit(checkPiece) : nullptr);
   if (scanned != ValidatorListLayout::ScanResult::Scanned) return loadWhole();
   loaded.filePath = path;
   loaded.readInPieces = true;
@@ -196,39 +207,58 @@ bool ValidatorListModel::LoadStatistics(const std::string& path, FWNotification&
 
 bool ValidatorListModel::WriteViewInPieces(
     ValidatorView view, const std::function<bool(std::string_view piece)>& write) const {
+  return WriteFileViewInPieces(filePath, view, write);
+}
+
+bool ValidatorListModel::WriteFileViewInPieces(
+    const std::string& path, ValidatorView view,
+    const std::function<bool(std::string_view piece)>& write) const {
+  if (ValidatorListLayout::IsJobPath(path)) return false;
   const ValidatorPhoneNumberSelector& selector = ValidatorViewInfoOf(view).selector;
   ValidatorListLayout layout;
   layout.mostRecords = mostRecords;
-  // The pieces after the first have no header line.
-  std::optional<ValidatorListLayout> laterPieces;
-  const ValidatorOfflineResults unchecked;
-  std::vector<uint32_t> rows;
-  bool written = false;
-  bool stopped = false;
-  const auto writePiece = [&](std::string_view piece) {
-    written = true;
-    stopped = !write(piece);
-    return !stopped;
+  // Each piece's part of the view is built on its thread, as if lines went
+  // before it; the first line written has no line break before it.
+  struct PieceView {
+    std::vector<uint32_t> rows;
+    std::string text;
   };
+  std::vector<PieceView> pieceViews(layout.ScanWorkers());
+  const ValidatorOfflineResults unchecked;
+  std::atomic<bool> stopped{false};
+  const auto buildPiece = [&](size_t worker, const ValidatorListText& piece, size_t firstLine,
+                              ValidatorListLayout::Records& records) {
+    PieceView& pieceView = pieceViews[worker];
+    pieceView.text.clear();
+    if (stopped) return;
+    pieceView.rows.clear();
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (selector(records[i])) pieceView.rows.push_back(static_cast<uint32_t>(i));
+    }
+    // Only the first piece starts with the header line.
+    ValidatorListLayout pieceLayout = layout;
+    pieceLayout.header = firstLine > 0;
+    pieceLayout.threads = 1;
+    pieceLayout.WriteViewTextFrom(
+        piece, ValidatorRecordResults(records, unchecked), pieceView.rows,
+        [&pieceView](std::string_view part) {
+          pieceView.text.append(part);
+          return true;
+        },
+        !pieceLayout.header);
+  };
+  bool written = false;
   FWNotification unread;
   const ValidatorListLayout::ScanResult scanned = layout.ScanFile(
-      unread, filePath,
-      [&](const ValidatorListText& piece, size_t, ValidatorListLayout::Records& records) {
-        if (stopped) return;
-        rows.clear();
-        for (size_t i = 0; i < records.size(); ++i) {
-          if (selector(records[i])) rows.push_back(static_cast<uint32_t>(i));
-        }
-        const ValidatorListLayout* pieceLayout = &layout;
-        if (laterPieces.has_value()) {
-          pieceLayout = &*laterPieces;
-        } else {
-          laterPieces = layout;
-          laterPieces->header = false;
-        }
-        pieceLayout->WriteViewTextFrom(piece, ValidatorRecordResults(records, unchecked), rows,
-                                       writePiece, written);
-      });
+      unread, path,
+      [&](size_t worker, const ValidatorListText&, size_t, ValidatorListLayout::Records&) {
+        std::string_view text = pieceViews[worker].text;
+        if (stopped || text.empty()) return;
+        if (!written && !layout.header) text.remove_prefix(layout.lineBreak.size());
+        written = true;
+        stopped = !write(text);
+      },
+      buildPiece);
   return scanned == ValidatorListLayout::ScanResult::Scanned && !stopped;
 }
 

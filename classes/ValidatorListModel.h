@@ -133,6 +133,13 @@ class ValidatorListModel {
   // false.
   bool WriteViewInPieces(ValidatorView view,
                          const std::function<bool(std::string_view piece)>& write) const;
+  // WriteViewInPieces for the list file at path, without LoadStatistics
+  // before it: the list is read once, as its view is written. False when
+  // it is a job list or cannot be read in pieces, maybe after part of the
+  // text was written, and must be loaded; or when write answered false.
+  // Raises as LoadStatistics does.
+  bool WriteFileViewInPieces(const std::string& path, ValidatorView view,
+                             const std::function<bool(std::string_view piece)>& write) const;
   // Loads a list already read whole, such as standard input or a pipe, which
   // cannot be read again: every view is built from these bytes. name stands
   // for the path; such a list is never a job list, since a job list's view

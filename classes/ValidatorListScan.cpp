@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,15 +18,12 @@
 
 #include "FWException.h"
 #include "FWFile.h"
+#include "FWPlatform.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorParallel.h"
 #include "ValidatorText.h"
 
 namespace {
-
-// The bytes read at a time. A piece holds the whole lines among them, so
-// its size is about that; a line longer than this makes a piece of its own.
-constexpr uint32_t kPieceBytes = uint32_t{1} << 19;
 
 // Cuts a list file into pieces of whole lines, decoded as a list text is
 // (the byte-order mark dropped, the line breaks normalised when the list's
@@ -31,8 +32,9 @@ constexpr uint32_t kPieceBytes = uint32_t{1} << 19;
 // empty lines at a piece's end would read as the end of the list.
 class PieceReader {
  public:
-  PieceReader(const std::string& path, bool hasBom)
-      : file(path, ModeRead, true), skip(hasBom ? 3 : 0) {}
+  // Reading readBytes at a time.
+  PieceReader(const std::string& path, bool hasBom, size_t readBytes)
+      : file(path, ModeRead, true), skip(hasBom ? 3 : 0), readBytes(readBytes) {}
 
   // The next piece; false at the end, or when reading fails (Failed).
   bool Next(std::string& piece) {
@@ -44,15 +46,18 @@ class PieceReader {
       if (ended) {
         if (buffer.empty()) return false;
         Normalize();
-        piece.assign(buffer);
+        piece.swap(buffer);
         buffer.clear();
         return true;
       }
       Normalize();
       const size_t cut = LastCut();
       if (cut == 0) continue;
-      piece.assign(buffer, 0, cut);
-      buffer.erase(0, cut);
+      // The piece takes the buffer's memory, and the buffer the lines after
+      // the cut.
+      piece.swap(buffer);
+      buffer.assign(piece, cut);
+      piece.resize(cut);
       return true;
     }
   }
@@ -69,14 +74,14 @@ class PieceReader {
     buffer.append(heldCr ? "\r" : "");
     heldCr = false;
     const size_t raw = buffer.size();
-    buffer.reserve(raw + kPieceBytes);
-    if (!file.Read(buffer, kPieceBytes, FWStream::kAll)) {
+    buffer.reserve(raw + readBytes);
+    if (!file.Read(buffer, readBytes, FWStream::kAll)) {
       failed = true;
       return;
     }
     const size_t got = buffer.size() - raw;
     bytesRead += got;
-    ended = got < kPieceBytes;
+    ended = got < readBytes;
     const size_t dropped = std::min(skip, buffer.size() - before);
     buffer.erase(before, dropped);
     skip -= dropped;
@@ -123,6 +128,7 @@ class PieceReader {
 
   FWFile file;
   size_t skip;  // of the byte-order mark, still to be dropped
+  size_t readBytes;
   std::string buffer;
   std::optional<std::string> lineBreak;
   uint64_t bytesRead = 0;
@@ -131,42 +137,77 @@ class PieceReader {
   bool failed = false;
 };
 
+// Whether the first `lines` lines of a piece without double quotes each
+// split into `fields` fields at separator, as ValidatorText::CountFields
+// counts them, in one pass over the text that counts the separators
+// between line breaks: the lines are short, and a pass for each costs more
+// than the counting.
+bool UnquotedLinesSplitInto(const ValidatorListText& piece, char separator, size_t fields) {
+  size_t line = 0;
+  size_t separators = 0;
+  for (const char c : piece.text) {
+    if (c == separator) {
+      ++separators;
+    } else if (c == '\n') {
+      // An empty line has no field.
+      if (separators + 1 != fields) return false;
+      if (++line == piece.LineCount()) return true;
+      separators = 0;
+    }
+  }
+  return line == piece.LineCount() || separators + 1 == fields;
+}
+
 // The most entries the duplicate test makes room for before it has seen
 // them: 12 MB.
 constexpr uint64_t kMostReserved = uint64_t{1} << 20;
 
 // The entries of a list read in pieces: a set of the first twelve bytes of
 // their SHA-1 keys, in partitions of their own by other bits of the key, so
-// that each grows alone (a big list never needs room for two whole sets at
-// once) and the partitions can be tested on several threads.
+// that each grows alone: a big list never needs room for two whole sets at
+// once.
 class EntryKeys {
  public:
   static constexpr size_t kPartitions = 64;
+
+  EntryKeys() = default;
+  EntryKeys(const EntryKeys&) = delete;
+  EntryKeys& operator=(const EntryKeys&) = delete;
+  ~EntryKeys() { FWPlatform::UnmapMemory(reserved, reservedBytes); }
 
   static size_t PartitionOf(const ValidatorPhoneNumber::Key& key) {
     return key[12] & (kPartitions - 1);
   }
 
   // Room for about `entries` keys without growing, for a list whose size
-  // tells that many.
+  // tells that many, before any is added. The room is one block of fresh
+  // memory, which reads as free slots; in huge pages, so that its first
+  // touches fault a few times instead of once per page, and the set's
+  // scattered accesses miss the address cache less.
   void Reserve(size_t entries) {
-    for (Partition& part : partitions) {
-      const size_t room = entries / kPartitions * 5 / 4;
-      if (part.used == 0 && room > part.slots.size()) part.slots.assign(room, Slot{});
+    const size_t room = entries / kPartitions * 5 / 4;
+    if (room == 0 || reserved != nullptr) return;
+    reservedBytes = room * kPartitions * sizeof(Slot);
+    reserved = static_cast<Slot*>(FWPlatform::MapMemory(reservedBytes));
+    if (reserved == nullptr) return;  // the partitions grow as they fill
+    FWPlatform::AdviseHugePages(reserved, reservedBytes);
+    for (size_t partition = 0; partition < kPartitions; ++partition) {
+      partitions[partition].slots = reserved + partition * room;
+      partitions[partition].size = room;
     }
   }
 
   // Fetches the slot of a key soon to be added into the cache.
   void Prefetch(size_t partition, const ValidatorPhoneNumber::Key& key) const {
     const Partition& part = partitions[partition];
-    if (!part.slots.empty()) __builtin_prefetch(&part.slots[Home(part, SlotOf(key))]);
+    if (part.size > 0) __builtin_prefetch(&part.slots[Home(part, SlotOf(key))]);
   }
 
   // Adds the key of partition PartitionOf(key); false when it is there.
   bool Insert(size_t partition, const ValidatorPhoneNumber::Key& key) {
     Partition& part = partitions[partition];
     const Slot wanted = SlotOf(key);
-    if ((part.used + 1) * 5 > part.slots.size() * 4) Grow(part);
+    if ((part.used + 1) * 5 > part.size * 4) Grow(part);
     const size_t index = Find(part, wanted);
     if (!IsFree(part.slots[index])) return false;
     part.slots[index] = wanted;
@@ -176,9 +217,13 @@ class EntryKeys {
 
  private:
   using Slot = std::array<uint32_t, 3>;
+  // Its slots are in the reserved block, or once grown out of it in a
+  // vector of its own.
   struct alignas(64) Partition {
-    std::vector<Slot> slots;
+    Slot* slots = nullptr;
+    size_t size = 0;
     size_t used = 0;
+    std::vector<Slot> grown;
   };
 
   static Slot SlotOf(const ValidatorPhoneNumber::Key& key) {
@@ -190,7 +235,7 @@ class EntryKeys {
   // The key's place scaled to the room: the room grows by half at a time,
   // so that a set stays close to its entries' size.
   static size_t Home(const Partition& part, const Slot& slot) {
-    return static_cast<size_t>((uint64_t{slot[0]} * part.slots.size()) >> 32);
+    return static_cast<size_t>((uint64_t{slot[0]} * part.size) >> 32);
   }
   static bool IsFree(const Slot& slot) { return (slot[0] | slot[1] | slot[2]) == 0; }
   static bool Same(const Slot& a, const Slot& b) {
@@ -200,28 +245,243 @@ class EntryKeys {
   static size_t Find(const Partition& part, const Slot& wanted) {
     size_t index = Home(part, wanted);
     while (!IsFree(part.slots[index]) && !Same(part.slots[index], wanted)) {
-      index = index + 1 < part.slots.size() ? index + 1 : 0;
+      index = index + 1 < part.size ? index + 1 : 0;
     }
     return index;
   }
   static void Grow(Partition& part) {
     Partition grown;
-    grown.slots.assign(std::max<size_t>(1024, part.slots.size() + part.slots.size() / 2), Slot{});
-    for (const Slot& slot : part.slots) {
-      if (!IsFree(slot)) grown.slots[Find(grown, slot)] = slot;
+    grown.grown.assign(std::max<size_t>(1024, part.size + part.size / 2), Slot{});
+    grown.slots = grown.grown.data();
+    grown.size = grown.grown.size();
+    for (size_t i = 0; i < part.size; ++i) {
+      if (!IsFree(part.slots[i])) grown.slots[Find(grown, part.slots[i])] = part.slots[i];
     }
     grown.used = part.used;
     part = std::move(grown);
   }
 
   std::array<Partition, kPartitions> partitions;
+  Slot* reserved = nullptr;  // the room Reserve made
+  size_t reservedBytes = 0;
+};
+
+// The pieces of one list read by ScanFile, on several threads: each thread
+// reads a piece in turn, makes its records while the others read and make
+// theirs, and then, in file order, marks the piece's repeats; after the
+// piece's work, out of order, the visits follow in file order too. A thread
+// keeps one piece at a time, so that the memory held is that of a piece per
+// thread. The repeats are marked in groups of partitions of the set, a
+// group at a time, each group in file order on its own: while one thread
+// marks the first group of a piece, another marks the second of the piece
+// before.
+class PieceScan {
+ public:
+  PieceScan(size_t workers, uint64_t fileSize)
+      : pieces(workers),
+        fileSize(fileSize),
+        marked(std::min(workers, EntryKeys::kPartitions), 0) {}
+
+  // Where the first piece is read to, before Run, for the layout.
+  std::string& FirstPiece() { return pieces[0].text; }
+
+  // The records of a piece's data lines from line first on; false when its
+  // lines do not split as the first line does.
+  using ReadPiece = std::function<bool(const ValidatorListText& piece, size_t first,
+                                       ValidatorListLayout::Records& records)>;
+
+  // Reads and visits the pieces, the first one read already, whose first
+  // line is a header line or not; false when a piece is no 8-bit text or
+  // its lines split otherwise, and the list must be read whole.
+  bool Run(PieceReader& reader, bool hasHeader, size_t mostRecords, const ReadPiece& readPiece,
+           const ValidatorListLayout::PieceVisit& visit,
+           const ValidatorListLayout::PieceVisit& work) {
+    header = hasHeader;
+    most = mostRecords;
+    pieces[0].firstData = header ? 1 : 0;
+    ValidatorParallel::For(pieces.size(), pieces.size(), [&](size_t worker, size_t) {
+      Piece& piece = pieces[worker];
+      try {
+        bool held = worker == 0;
+        while (held || ReadNext(reader, piece)) {
+          held = false;
+          Make(piece, readPiece);
+          for (size_t group = 0; group < marked.size(); ++group) {
+            if (!WaitForTurn(marked[group], piece.number)) return;
+            if (group == 0 && !Count(piece)) return Stop();
+            MarkRepeats(piece, group);
+            PassTurn(marked[group]);
+          }
+          if (work) work(worker, piece.list, piece.firstData, piece.records);
+          if (!WaitForTurn(visited, piece.number)) return;
+          visit(worker, piece.list, piece.firstData, piece.records);
+          PassTurn(visited);
+          piece.text = std::move(piece.list.text);  // its memory serves the next piece
+        }
+      } catch (...) {
+        Stop();
+        throw;
+      }
+    });
+    return scannable;
+  }
+
+  uint64_t Lines() const { return lines; }
+  uint64_t Units() const { return units; }
+  bool Valid() const { return valid; }
+  bool Ascii() const { return ascii; }
+
+ private:
+  struct Piece {
+    std::string text;
+    ValidatorListText list;
+    ValidatorListLayout::Records records;
+    uint64_t number = 0;  // in file order
+    size_t firstData = 0;
+    bool readable = true;  // 8-bit text whose lines split as the first does
+    bool ascii = true;
+    uint64_t units = 0;
+    // The records' indexes by group, in file order within each: those of
+    // group g from groupStarts[g] on.
+    std::vector<uint32_t> grouped;
+    std::vector<size_t> groupStarts;
+  };
+
+  bool ReadNext(PieceReader& reader, Piece& piece) {
+    std::lock_guard<std::mutex> held(reading);
+    if (stopped || !reader.Next(piece.text)) return false;
+    piece.number = read++;
+    piece.firstData = 0;
+    return true;
+  }
+
+  // The piece's records, of an 8-bit text whose lines split alike.
+  void Make(Piece& piece, const ReadPiece& readPiece) const {
+    const FWStringUtils::TextEncoding pieceEncoding{1, false, false};
+    piece.readable = piece.text.find('\0') == std::string::npos;
+    if (!piece.readable) return;
+    piece.list = ValidatorListText::OfText(std::move(piece.text), pieceEncoding);
+    piece.units = piece.list.CharCount();
+    piece.ascii = FWStringUtils::IsAscii(piece.list.text);
+    piece.readable = readPiece(piece.list, piece.firstData, piece.records);
+    if (piece.readable) Group(piece);
+  }
+
+  size_t GroupOf(const ValidatorPhoneNumber& record) const {
+    return EntryKeys::PartitionOf(record.key) * marked.size() / EntryKeys::kPartitions;
+  }
+
+  // Sorts the piece's records by group, by counting.
+  void Group(Piece& piece) const {
+    const ValidatorListLayout::Records& records = piece.records;
+    piece.groupStarts.assign(marked.size() + 1, 0);
+    for (const ValidatorPhoneNumber& record : records) ++piece.groupStarts[GroupOf(record) + 1];
+    for (size_t group = 1; group <= marked.size(); ++group) {
+      piece.groupStarts[group] += piece.groupStarts[group - 1];
+    }
+    std::vector<size_t> next(piece.groupStarts.begin(), piece.groupStarts.end() - 1);
+    piece.grouped.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      piece.grouped[next[GroupOf(records[i])]++] = static_cast<uint32_t>(i);
+    }
+  }
+
+  // Counts the piece, in the first group's turn; false when the list must
+  // be read whole.
+  bool Count(const Piece& piece) {
+    if (!piece.readable) return scannable = false;
+    lines += piece.list.LineCount();
+    const uint64_t dataLines = lines - (header ? 1 : 0);
+    if (dataLines > most) {
+      FW_THROW(FWESizeExceeded,
+               FWStringUtils::Format("%zu data lines, more than the %zu a list may have",
+                                     static_cast<size_t>(dataLines), most));
+    }
+    valid = valid && (piece.units > 0 || piece.list.text.empty());
+    units += piece.units;
+    ascii = ascii && piece.ascii;
+    // The first piece tells about how many entries the list has: the set
+    // gets room for as many at once, up to a bound, instead of growing to
+    // it step by step.
+    if (piece.number == 0 && !piece.list.text.empty()) {
+      entries.Reserve(static_cast<size_t>(std::min<uint64_t>(
+          kMostReserved, piece.records.size() * fileSize / piece.list.text.size())));
+    }
+    return true;
+  }
+
+  // Marks the piece's repeats of earlier entries in one group, in its turn.
+  void MarkRepeats(Piece& piece, size_t group) {
+    ValidatorListLayout::Records& records = piece.records;
+    const uint32_t* begin = piece.grouped.data() + piece.groupStarts[group];
+    const uint32_t* end = piece.grouped.data() + piece.groupStarts[group + 1];
+    // The set is far bigger than the caches: each key's slot is fetched a
+    // few keys ahead of its test.
+    constexpr ptrdiff_t kAhead = 8;
+    for (const uint32_t* index = begin; index < end; ++index) {
+      if (end - index > kAhead) {
+        const ValidatorPhoneNumber::Key& ahead = records[index[kAhead]].key;
+        entries.Prefetch(EntryKeys::PartitionOf(ahead), ahead);
+      }
+      ValidatorPhoneNumber& record = records[*index];
+      if (!entries.Insert(EntryKeys::PartitionOf(record.key), record.key)) {
+        record.status = ValidatorPhoneNumber::kStatusDuplicate;
+      }
+    }
+  }
+
+  // Waits until the pieces before the numbered one have passed turn; false
+  // when the scan stopped.
+  bool WaitForTurn(const uint64_t& turn, uint64_t number) {
+    std::unique_lock<std::mutex> held(lock);
+    turnPassed.wait(held, [&] { return stopped || turn == number; });
+    return !stopped;
+  }
+  void PassTurn(uint64_t& turn) {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      ++turn;
+    }
+    turnPassed.notify_all();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      stopped = true;
+    }
+    turnPassed.notify_all();
+  }
+
+  bool header = false;  // the first piece starts with a header line
+  size_t most = 0;      // data lines
+  std::vector<Piece> pieces;  // one per thread
+  const uint64_t fileSize;
+  EntryKeys entries;
+  std::mutex reading;
+  uint64_t read = 1;  // pieces; the first was read before
+  std::mutex lock;
+  std::condition_variable turnPassed;
+  std::vector<uint64_t> marked;  // by group: the pieces whose repeats are marked
+  uint64_t visited = 0;          // pieces visited
+  std::atomic<bool> stopped{false};
+  // Of the pieces counted, in their turns.
+  bool scannable = true;
+  uint64_t lines = 0;
+  uint64_t units = 0;
+  bool valid = true;
+  bool ascii = true;
 };
 
 }  // namespace
 
+size_t ValidatorListLayout::ScanWorkers() const {
+  return ValidatorParallel::Workers(SIZE_MAX, threads);
+}
+
 ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& error,
                                                               const std::string& path,
-                                                              const PieceVisit& visit) {
+                                                              const PieceVisit& visit,
+                                                              const PieceVisit& work) {
   FWFileStatus status;
   if (!FWFile::Stat(error, path, status, TimeNone)) return ScanResult::Unreadable;
   if (!status.isFile || status.size == 0) return ScanResult::NotScannable;
@@ -241,153 +501,51 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
       (start.starts_with("\xFE\xFF") || start.starts_with("\xFF\xFE"))) {
     return ScanResult::NotScannable;
   }
-  const FWStringUtils::TextEncoding pieceEncoding{1, false, false};
 
   // The list is read once. Its separator is the first that splits its first
   // line into two fields or more, which every later line is checked to
   // split into as many: a list whose lines split otherwise must be read
   // whole. The rest of the layout comes from the first line, or from all
-  // lines as they go by. A few pieces are read at a time, and each worked
-  // on by a thread of its own; then their repeats are marked, partition by
-  // partition on several threads.
-  PieceReader reader(path, hasBom);
-  struct Piece {
-    std::string text;
-    ValidatorListText list;
-    Records records;
-    size_t firstData = 0;
-    bool splitsAlike = true;
-    bool hasNul = false;
-    bool ascii = true;
-    uint64_t units = 0;
-  };
-  const size_t threadCount = ValidatorParallel::Workers(SIZE_MAX, threads);
-  std::vector<Piece> batch(threadCount);
-  std::optional<ValidatorListLayout> pieceLayout;  // on one thread
-  bool valid = true;
-  bool ascii = true;
-  uint64_t units = 0;
-  uint64_t lines = 0;
-  size_t expected = 0;
-  const size_t most = std::min(mostRecords, kMostRecords);
-  EntryKeys entries;
-  std::vector<uint8_t> partitionOf;
-  std::vector<std::pair<uint32_t, uint32_t>> keyed;  // piece and record, in list order
-  std::vector<std::vector<uint32_t>> repeats(threadCount);
-  std::vector<std::vector<uint32_t>> ofWorker(threadCount);
-  bool firstBatch = true;
-  for (;;) {
-    size_t count = 0;
-    while (count < batch.size() && reader.Next(batch[count].text)) ++count;
-    if (count == 0) break;
-    if (!pieceLayout.has_value()) {
-      const std::string& text = batch[0].text;
-      // A list of nothing but line breaks has no line to tell its layout.
-      if (text.find_first_not_of('\n') == std::string::npos) return ScanResult::NotScannable;
-      const std::string firstLine =
-          text.substr(0, ValidatorText::LineEnd(text, 0, ValidatorText::HasQuote(text)));
-      separator = 0;
-      for (char candidate : kSeparators) {
-        expected = ValidatorText::CountFields(firstLine, candidate);
-        if (expected >= 2) {
-          separator = candidate;
-          break;
-        }
-      }
-      header = false;
-      phoneColumn = countryCodeColumn = localeColumn = -1;
-      DetectHeader(firstLine);
-      // What a view of the list written as it is read needs.
-      lineBreak = reader.LineBreak();
-      batch[0].firstData = header ? 1 : 0;
-      pieceLayout = *this;
-      pieceLayout->threads = 1;
-    }
-    ValidatorParallel::For(count, count, [&](size_t index, size_t) {
-      Piece& piece = batch[index];
-      piece.hasNul = piece.text.find('\0') != std::string::npos;
-      if (piece.hasNul) return;
-      piece.list = ValidatorListText::OfText(std::move(piece.text), pieceEncoding);
-      piece.splitsAlike =
-          separator == 0 ||
-          pieceLayout->LinesSplitInto(piece.list, piece.list.LineCount(), separator, expected);
-      if (!piece.splitsAlike) return;
-      piece.units = piece.list.CharCount();
-      piece.ascii = FWStringUtils::IsAscii(piece.list.text);
-      pieceLayout->ReadRecordsFrom(piece.list, piece.firstData, piece.records);
-    });
-    keyed.clear();
-    for (size_t index = 0; index < count; ++index) {
-      const Piece& piece = batch[index];
-      if (piece.hasNul || !piece.splitsAlike) return ScanResult::NotScannable;
-      lines += piece.list.LineCount();
-      if (lines - (header ? 1 : 0) > most) {
-        FW_THROW(FWESizeExceeded,
-                 FWStringUtils::Format("%zu data lines, more than the %zu a list may have",
-                                       static_cast<size_t>(lines - (header ? 1 : 0)), most));
-      }
-      valid = valid && (piece.units > 0 || piece.list.text.empty());
-      units += piece.units;
-      ascii = ascii && piece.ascii;
-      for (size_t i = 0; i < piece.records.size(); ++i) {
-        keyed.emplace_back(static_cast<uint32_t>(index), static_cast<uint32_t>(i));
+  // lines as they go by.
+  PieceReader reader(path, hasBom, scanBytes);
+  PieceScan scan(ScanWorkers(), status.size);
+  if (reader.Next(scan.FirstPiece())) {
+    const std::string& text = scan.FirstPiece();
+    // A list of nothing but line breaks has no line to tell its layout.
+    if (text.find_first_not_of('\n') == std::string::npos) return ScanResult::NotScannable;
+    const std::string firstLine =
+        text.substr(0, ValidatorText::LineEnd(text, 0, ValidatorText::HasQuote(text)));
+    separator = 0;
+    size_t expected = 0;
+    for (char candidate : kSeparators) {
+      expected = ValidatorText::CountFields(firstLine, candidate);
+      if (expected >= 2) {
+        separator = candidate;
+        break;
       }
     }
-    // The first pieces tell about how many lines the list has: the sets
-    // get room for as many entries at once, up to a bound, instead of
-    // growing to it step by step.
-    if (firstBatch) {
-      uint64_t bytes = 0;
-      for (size_t index = 0; index < count; ++index) bytes += batch[index].list.text.size();
-      if (bytes > 0) {
-        entries.Reserve(static_cast<size_t>(
-            std::min<uint64_t>(kMostReserved, keyed.size() * status.size / bytes)));
+    header = false;
+    phoneColumn = countryCodeColumn = localeColumn = -1;
+    DetectHeader(firstLine);
+    // What a view of the list written as it is read needs.
+    lineBreak = reader.LineBreak();
+    // Each piece is read on one thread.
+    ValidatorListLayout pieceLayout = *this;
+    pieceLayout.threads = 1;
+    const auto readPiece = [&pieceLayout, expected](const ValidatorListText& piece, size_t first,
+                                                    Records& records) {
+      const char pieceSeparator = pieceLayout.separator;
+      if (pieceSeparator != 0 &&
+          !(piece.quotes ? pieceLayout.LinesSplitInto(piece, piece.LineCount(), pieceSeparator,
+                                                      expected)
+                         : UnquotedLinesSplitInto(piece, pieceSeparator, expected))) {
+        return false;
       }
-      firstBatch = false;
-    }
-    partitionOf.resize(keyed.size());
-    for (size_t n = 0; n < keyed.size(); ++n) {
-      partitionOf[n] = static_cast<uint8_t>(
-          EntryKeys::PartitionOf(batch[keyed[n].first].records[keyed[n].second].key));
-    }
-    const auto keyOf = [&](size_t n) -> const ValidatorPhoneNumber::Key& {
-      return batch[keyed[n].first].records[keyed[n].second].key;
+      pieceLayout.ReadRecordsFrom(piece, first, records);
+      return true;
     };
-    // Each thread tests a range of partitions and keeps the repeats it
-    // finds apart, so that no two write to the same memory.
-    ValidatorParallel::For(threadCount, threadCount, [&](size_t worker, size_t) {
-      std::vector<uint32_t>& found = repeats[worker];
-      found.clear();
-      const size_t begin = worker * EntryKeys::kPartitions / threadCount;
-      const size_t end = (worker + 1) * EntryKeys::kPartitions / threadCount;
-      std::vector<uint32_t>& mine = ofWorker[worker];
-      mine.clear();
-      for (size_t n = 0; n < keyed.size(); ++n) {
-        if (partitionOf[n] >= begin && partitionOf[n] < end) {
-          mine.push_back(static_cast<uint32_t>(n));
-        }
-      }
-      // The sets are far bigger than the caches: each key's slot is fetched
-      // a few keys ahead of its test.
-      constexpr size_t kAhead = 8;
-      for (size_t m = 0; m < mine.size(); ++m) {
-        if (m + kAhead < mine.size()) {
-          entries.Prefetch(partitionOf[mine[m + kAhead]], keyOf(mine[m + kAhead]));
-        }
-        if (!entries.Insert(partitionOf[mine[m]], keyOf(mine[m]))) found.push_back(mine[m]);
-      }
-    });
-    for (const std::vector<uint32_t>& found : repeats) {
-      for (uint32_t n : found) {
-        batch[keyed[n].first].records[keyed[n].second].status =
-            ValidatorPhoneNumber::kStatusDuplicate;
-      }
-    }
-    for (size_t index = 0; index < count; ++index) {
-      Piece& piece = batch[index];
-      visit(piece.list, piece.firstData, piece.records);
-      piece.text = std::move(piece.list.text);  // its memory serves the next piece
-      piece.firstData = 0;
+    if (!scan.Run(reader, header, std::min(mostRecords, kMostRecords), readPiece, visit, work)) {
+      return ScanResult::NotScannable;
     }
   }
   if (reader.Failed()) {
@@ -397,9 +555,10 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
   if (reader.BytesRead() != status.size) return ScanResult::NotScannable;
 
   byteCount = status.size;
-  charCount = valid ? units : 0;
-  lineCount = static_cast<int64_t>(lines);
+  charCount = scan.Valid() ? scan.Units() : 0;
+  lineCount = static_cast<int64_t>(scan.Lines());
   lineBreak = reader.LineBreak();
+  const bool ascii = scan.Ascii();
   SetFileType(false, FWStringUtils::TextEncoding{1, false, hasBom}, [ascii] { return ascii; });
   if (separator != 0) UseSeparator(separator);
   // A one-column list whose first line names its column is still CSV.
@@ -428,7 +587,7 @@ std::optional<bool> ValidatorListLayout::FileHoldsText(const std::string& path,
        (start.starts_with("\xFE\xFF") || start.starts_with("\xFF\xFE")))) {
     return false;
   }
-  PieceReader reader(path, hasBom);
+  PieceReader reader(path, hasBom, kScanBytes);
   std::string piece;
   size_t compared = 0;
   uint64_t reported = 0;

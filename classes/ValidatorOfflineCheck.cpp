@@ -80,24 +80,38 @@ std::optional<std::vector<ValidatorOfflineResult>> CheckAll(size_t count, const 
 
 void CheckPiece(const std::vector<ValidatorPhoneNumber>& records,
                 std::vector<ValidatorOfflineResult>& results,
-                std::vector<ValidatorNumberKey>& numbers) {
+                std::vector<ValidatorNumberKey>& numbers, unsigned threadCount) {
   results.assign(records.size(), ValidatorOfflineResult{});
-  std::vector<ValidatorNumberKey> keys(records.size(), ValidatorNumberKey{});
+  // Each block's numbers go to its own part of numbers, at the block's
+  // start, and are then moved together in record order.
+  numbers.resize(records.size());
   constexpr size_t kBlock = 4096;
   const size_t blocks = (records.size() + kBlock - 1) / kBlock;
-  ValidatorParallel::For(blocks, ValidatorParallel::Workers(blocks, 0), [&](size_t block, size_t) {
-    const size_t end = std::min(records.size(), (block + 1) * kBlock);
-    for (size_t i = block * kBlock; i < end; ++i) {
-      const ValidatorPhoneNumber& record = records[i];
-      if (record.status != ValidatorPhoneNumber::kStatusUnknown) continue;
-      results[i] = CheckNumber(record.Number(), record.CountryCode(), &keys[i]);
-      if (keys[i].IsNumber()) keys[i].OfRecord(record, static_cast<uint32_t>(i));
-    }
-  });
-  numbers.clear();
-  for (const ValidatorNumberKey& key : keys) {
-    if (key.IsNumber()) numbers.push_back(key);
+  std::vector<size_t> found(blocks);
+  ValidatorParallel::For(
+      blocks, ValidatorParallel::Workers(blocks, threadCount), [&](size_t block, size_t) {
+        const size_t begin = block * kBlock;
+        const size_t end = std::min(records.size(), begin + kBlock);
+        size_t count = 0;
+        for (size_t i = begin; i < end; ++i) {
+          const ValidatorPhoneNumber& record = records[i];
+          if (record.status != ValidatorPhoneNumber::kStatusUnknown) continue;
+          ValidatorNumberKey key{};
+          results[i] = CheckNumber(record.Number(), record.CountryCode(), &key);
+          if (!key.IsNumber()) continue;
+          key.OfRecord(record, static_cast<uint32_t>(i));
+          numbers[begin + count++] = key;
+        }
+        found[block] = count;
+      });
+  size_t kept = 0;
+  for (size_t block = 0; block < blocks; ++block) {
+    const auto begin = numbers.begin() + static_cast<std::ptrdiff_t>(block * kBlock);
+    std::move(begin, begin + static_cast<std::ptrdiff_t>(found[block]),
+              numbers.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += found[block];
   }
+  numbers.resize(kept);
 }
 
 std::optional<ValidatorOfflineCheckedList> CheckRecords(

@@ -116,12 +116,13 @@ std::optional<ValidatorOfflineCheckedList> CheckRecords(
 
 // The check of one piece of a list read in pieces, whose records are not
 // kept: the records that are UNKNOWN, the first of their entry, are checked
-// on the machine's cores. results answers each record's result, NotChecked
-// for the others; numbers the E.164 forms of the valid numbers, in record
-// order, with the records' indexes in the piece.
+// on threadCount threads (0: one per processor core). results answers each
+// record's result, NotChecked for the others; numbers the E.164 forms of the
+// valid numbers, in record order, with the records' indexes in the piece.
+// Both keep their room for the next piece.
 void CheckPiece(const std::vector<ValidatorPhoneNumber>& records,
                 std::vector<ValidatorOfflineResult>& results,
-                std::vector<ValidatorNumberKey>& numbers);
+                std::vector<ValidatorNumberKey>& numbers, unsigned threadCount = 0);
 
 // "MOBILE", "FIXED_LINE", ... "UNKNOWN": the library's name of the type.
 std::string_view LineTypeName(ValidatorOfflineResult::LineType type);
@@ -140,6 +141,12 @@ ValidatorOfflineTexts Texts(std::string_view number, std::string_view countryCod
 // module is missing (not found at ...)"; empty when it can. The first call
 // loads the geocoder module; later calls answer the same at once.
 std::string UnavailableReason();
+
+// Unloads the geocoder module, which is loaded again when next needed: a
+// program that checks numbers without building their texts needs the
+// module only for UnavailableReason to tell that the check can run, and
+// frees its memory so. Not while texts are being built.
+void ReleaseGeocoderModule();
 
 // A seam for tests: the geocoder module is looked for at path from now on,
 // instead of beside the running program (an empty path puts that back), and

@@ -121,12 +121,12 @@ std::string LoaderError() {
   return error != nullptr ? error : "no reason given";
 }
 
-// Loads the module from the first of places that exists and finds its
-// function; null when it cannot, with reason saying why.
-Describe LoadModule(const std::vector<std::string>& places, std::string& reason) {
+// Loads the module from the first of places that exists into module and
+// finds its function; null when it cannot, with reason saying why.
+Describe LoadModule(const std::vector<std::string>& places, void*& module, std::string& reason) {
   for (const std::string& path : places) {
     if (FWFile::IsMissing(path)) continue;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       reason = "its geocoder module cannot be loaded: " + LoaderError();
       return nullptr;
@@ -135,6 +135,7 @@ Describe LoadModule(const std::vector<std::string>& places, std::string& reason)
     if (function == nullptr) {
       reason = "its geocoder module cannot be used: " + LoaderError();
       dlclose(module);
+      module = nullptr;
       return nullptr;
     }
     return reinterpret_cast<Describe>(function);
@@ -162,8 +163,8 @@ class GeocoderModule {
   Describe Function(std::string& reason) {
     std::lock_guard<std::mutex> held(lock);
     if (!lookedFor) {
-      describe =
-          LoadModule(path.empty() ? ModulePlacesBesideProgram() : std::vector{path}, failure);
+      describe = LoadModule(path.empty() ? ModulePlacesBesideProgram() : std::vector{path}, module,
+                            failure);
       lookedFor = true;
     }
     reason = failure;
@@ -173,15 +174,28 @@ class GeocoderModule {
   void LookAt(const std::string& modulePath) {
     std::lock_guard<std::mutex> held(lock);
     path = modulePath;
+    Unload();
+  }
+
+  void Release() {
+    std::lock_guard<std::mutex> held(lock);
+    Unload();
+  }
+
+ private:
+  // Unloads the module, to be looked for again when next needed.
+  void Unload() {
+    if (module != nullptr) dlclose(module);
     lookedFor = false;
+    module = nullptr;
     describe = nullptr;
     failure.clear();
   }
 
- private:
   std::mutex lock;
   std::string path;  // empty: the places beside the program; guarded by lock, as all below
   bool lookedFor = false;
+  void* module = nullptr;  // loaded
   Describe describe = nullptr;
   std::string failure;  // why describe is null
 };
@@ -235,6 +249,8 @@ std::string UnavailableReason() {
   GeocoderModule::Instance().Function(reason);
   return reason;
 }
+
+void ReleaseGeocoderModule() { GeocoderModule::Instance().Release(); }
 
 void SetGeocoderModulePath(const std::string& path) { GeocoderModule::Instance().LookAt(path); }
 

@@ -40,7 +40,10 @@ StopWhen::StopWhen(std::function<bool()> stop) : stop(std::move(stop)), outer(cu
 StopWhen::~StopWhen() { currentStop = outer; }
 
 size_t Workers(size_t parts, size_t threads) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  // Asked once: the system reads a file for it each time, and a big list
+  // read in pieces asks for each piece.
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = cores;
   return std::max<size_t>(1, std::min(parts, threads));
 }
 
@@ -272,8 +275,9 @@ bool InOrder(size_t parts, size_t workers,
              const std::function<bool(std::string_view text)>& deliver) {
   OrderedParts ordered(parts, workers, build);
   std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (size_t worker = 0; worker < workers; ++worker) {
+  // A single part has no later part to build meanwhile.
+  if (parts > 1) threads.reserve(workers);
+  for (size_t worker = 0; worker < workers && parts > 1; ++worker) {
     try {
       threads.push_back(StartThread([&ordered] { ordered.Work(); }));
     } catch (const std::system_error&) {
@@ -281,8 +285,8 @@ bool InOrder(size_t parts, size_t workers,
     }
   }
   if (threads.empty()) {
-    // No thread of its own could start: the calling thread builds each part
-    // just before delivering it.
+    // No thread of its own could start, or none is needed: the calling
+    // thread builds each part just before delivering it.
     std::string text;
     for (size_t part = 0; part < parts; ++part) {
       text.clear();

@@ -75,7 +75,8 @@ bool ForWatched(size_t parts, size_t workers,
 
 // Builds every part in [0, parts) into a text on `workers` threads of their
 // own and hands the texts to deliver on the calling thread, in the order of
-// the parts, while later parts are being built. The texts' buffers are used
+// the parts, while later parts are being built; a single part is built on
+// the calling thread, there being no later part. The texts' buffers are used
 // again: no more than two per worker exist at a time, so the memory held is
 // that of a few parts however many there are. build gets its buffer empty,
 // with the room an earlier part left in it. deliver answering false stops the

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "FWException.h"
 #include "FWFile.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorListModel.h"
@@ -219,6 +220,32 @@ bool WriteViewInPieces(const ValidatorListModel& model, ValidatorView view,
   return true;
 }
 
+// Saves the view of the list file at path to the output file as the list is
+// read in pieces, once, without reading it for its statistics first. False,
+// having written nothing, when the list must be read otherwise or the view
+// cannot be saved so: the usual way, reading the list first, then does it
+// or tells why not.
+bool SaveViewWhileReading(const std::string& path, ValidatorView view,
+                          const Invocation& invocation) {
+  const ValidatorListModel model;
+  FWNotification error;
+  try {
+    return FWFile::ReplaceContent(
+        error, invocation.output, [&path, &model, view](const FWFile::ContentWriter& write) {
+          bool failed = false;
+          const bool written = model.WriteFileViewInPieces(path, view, [&](std::string_view piece) {
+            failed = !write(piece);
+            return !failed;
+          });
+          if (!written && !failed) throw ChangedList();
+        });
+  } catch (const ChangedList&) {
+    return false;
+  } catch (const FWESizeExceeded&) {
+    return false;
+  }
+}
+
 int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   const std::string& command = invocation.command;
   if (command == "stats" || command == "jobconfig") {
@@ -233,6 +260,9 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   if (invocation.offline) {
     const std::string unavailable = ValidatorOfflineCheck::UnavailableReason();
     if (!unavailable.empty()) throw FileError("the offline check is unavailable: " + unavailable);
+    // The statistics show no result texts, whose locations alone need the
+    // module.
+    if (command == "stats") ValidatorOfflineCheck::ReleaseGeocoderModule();
   }
 
   ListSource list = OpenList(invocation.operands.back(), in);
@@ -242,6 +272,10 @@ int Run(const Invocation& invocation, std::istream& in, std::ostream& out) {
   // are checked offline so too.
   const bool inPieces =
       !list.bytes.has_value() && (command == "stats" || (command != "rows" && !invocation.offline));
+  if (inPieces && command == "view" && invocation.hasOutput && invocation.output != "-" &&
+      SaveViewWhileReading(list.path, ViewNamed(invocation.operands[0]), invocation)) {
+    return kCliSuccess;
+  }
   if (!inPieces) {
     Load(model, list);
   } else if (FWNotification error; !model.LoadStatistics(list.path, error, invocation.offline)) {

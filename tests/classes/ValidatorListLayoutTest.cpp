@@ -939,15 +939,30 @@ ReadList ReadWhole(const std::string& path) {
   return read;
 }
 
+// The records as each piece's work on its thread finds them, handed on to
+// the piece's visit through the worker's own list.
 ReadList ReadInPieces(const std::string& path) {
   ValidatorListLayout layout;
+  // Reads of half a megabyte: the lists below make several pieces.
+  layout.scanBytes = size_t{1} << 19;
   ReadList read;
+  std::vector<ReadList> ofWorker(layout.ScanWorkers());
   FWNotification error;
-  read.result =
-      layout.ScanFile(error, path, [&read](const ValidatorListText&, size_t, Records& records) {
+  read.result = layout.ScanFile(
+      error, path,
+      [&](size_t worker, const ValidatorListText&, size_t, Records& records) {
+        ReadList& piece = ofWorker[worker];
+        EXPECT_EQ(records.size(), piece.numbers.size());
+        read.numbers.insert(read.numbers.end(), piece.numbers.begin(), piece.numbers.end());
+        read.statuses.insert(read.statuses.end(), piece.statuses.begin(), piece.statuses.end());
+      },
+      [&](size_t worker, const ValidatorListText&, size_t, Records& records) {
+        ReadList& piece = ofWorker[worker];
+        piece.numbers.clear();
+        piece.statuses.clear();
         for (const ValidatorPhoneNumber& record : records) {
-          read.numbers.emplace_back(record.Number());
-          read.statuses.push_back(record.status);
+          piece.numbers.emplace_back(record.Number());
+          piece.statuses.push_back(record.status);
         }
       });
   read.jobConfiguration = layout.JobConfiguration();
@@ -977,6 +992,8 @@ TEST_F(ValidatorListLayoutTest, ScanFileReadsAListAsReadingItWholeDoes) {
        "\xEF\xBB\xBFPhone,Country\n+33 1 23\r45,FR\n\xC3\xA9,FR\n+33 1 23\r45,FR\n\n\n"},
       {"8-bit, not UTF-8", "Telefon;Land\n+49 89 1;DE\nM\xFCnchen;DE\n+49 89 1;DE\n"},
       {"one column, no header", "+41 44 1\n044 1\n+41 44 1\n"},
+      {"empty lines at the end", "Phone;Country\n+1 650 1;US\n+1 650 1;US\n\n\n"},
+      {"no line break at the end", "Phone;Country\n+1 650 1;US\n+1 650 1;US"},
       {"one column named", "Phone\n+41 44 1\n\n"},
       {"quote left open", "Phone\n+1 650 1\n\"+1 650 1\n\n"},
   };
@@ -1004,6 +1021,12 @@ TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReading
       {"binary", std::string("Phone;Country\n+1;US\n\0\0\0;x\n", 26), ScanResult::NotScannable},
       {"lines that split otherwise", "Phone;Country\n+1 650 1;US\n+1 650 2\n",
        ScanResult::NotScannable},
+      {"a line of more fields", "Phone;Country\n+1 650 1;US\n+1 650 2;US;x\n",
+       ScanResult::NotScannable},
+      {"an empty line between", "Phone;Country\n+1 650 1;US\n\n+1 650 2;US\n",
+       ScanResult::NotScannable},
+      {"a last line without its break that splits otherwise",
+       "Phone;Country\n+1 650 1;US\n+1 650 2", ScanResult::NotScannable},
       {"nothing but line breaks", "\n\n\n", ScanResult::NotScannable},
       {"empty", "", ScanResult::NotScannable},
   };
@@ -1015,6 +1038,6 @@ TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReading
   ValidatorListLayout layout;
   EXPECT_EQ(ScanResult::Unreadable,
             layout.ScanFile(error, files.Path("missing.txt"),
-                            [](const ValidatorListText&, size_t, Records&) {}));
+                            [](size_t, const ValidatorListText&, size_t, Records&) {}));
   EXPECT_FALSE(error.GetMessage().empty());
 }

@@ -1606,19 +1606,23 @@ TEST_F(ValidatorListModelTest, EachRecordAnswersTheLineItCameFrom) {
 
 TEST_F(ValidatorListModelTest, AViewWrittenInPiecesIsTheViewOfTheListLoadedWhole) {
   // Lists of several pieces with and without a header, with quoted fields
-  // that hold line breaks, and a small one whose first piece has no rows of
-  // some views.
+  // that hold line breaks; one without a header whose only repeat is in its
+  // last piece; and a small one whose first piece has no rows of some views.
   std::string withHeader = "Phone;Country;Note\r\n";
   std::string withoutHeader;
+  std::string lateRepeat;
   for (int i = 0; withHeader.size() < (size_t{3} << 20); ++i) {
     const std::string line = "+49 30 " + std::to_string(1000000 + (i % 9 == 8 ? i / 4 : i)) +
                              ";DE;" + (i % 50 == 0 ? "\"a\r\nb; c\"" : "n") + "\r\n";
     withHeader += line;
     withoutHeader += line;
+    lateRepeat += "+49 30 " + std::to_string(1000000 + i) + ";DE\n";
   }
+  lateRepeat += "+49 30 1000000;DE\n";
   const std::string lists[] = {
       files.Write("header.csv", withHeader),
       files.Write("plain.csv", withoutHeader),
+      files.Write("late.csv", lateRepeat),
       files.Write("small.csv", "555-0001\n555-0002\n555-0001\n"),
   };
   for (const std::string& path : lists) {

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <link.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -542,6 +543,41 @@ TEST(ValidatorOfflineCheckTest, TextsOfAValidNumberNeedTheModule) {
   }
   // Beside the program again, the module is found.
   EXPECT_EQ("Berlin", ValidatorOfflineCheck::Texts("030 1234567", "DE", result).location);
+}
+
+// Whether a library whose path holds name is loaded in the process.
+bool LibraryLoaded(const std::string& name) {
+  struct Search {
+    const std::string& name;
+    bool found;
+  } search{name, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        Search& search = *static_cast<Search*>(data);
+        const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        search.found = search.found || path.find(search.name) != std::string::npos;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
+TEST(ValidatorOfflineCheckTest, AReleasedModuleIsUnloadedAndLoadedAgainWhenNeeded) {
+  const ValidatorOfflineResult result = ValidatorOfflineCheck::Check("030 1234567", "DE");
+  ASSERT_EQ("", ValidatorOfflineCheck::UnavailableReason());
+  EXPECT_TRUE(LibraryLoaded("libtarnwick-geocoder"));
+  ValidatorOfflineCheck::ReleaseGeocoderModule();
+  EXPECT_FALSE(LibraryLoaded("libtarnwick-geocoder"));
+  ValidatorOfflineCheck::ReleaseGeocoderModule();  // nothing to unload
+  EXPECT_EQ("Berlin", ValidatorOfflineCheck::Texts("030 1234567", "DE", result).location);
+  EXPECT_TRUE(LibraryLoaded("libtarnwick-geocoder"));
+
+  // A module that could not be loaded is looked for again, too.
+  const GeocoderModuleAt module("/nonexistent/libtarnwick-geocoder.so");
+  const std::string reason = ValidatorOfflineCheck::UnavailableReason();
+  EXPECT_FALSE(reason.empty());
+  ValidatorOfflineCheck::ReleaseGeocoderModule();
+  EXPECT_EQ(reason, ValidatorOfflineCheck::UnavailableReason());
 }
 
 TEST(ValidatorOfflineCheckTest, LibraryVersionIsTheUpstreamOne) {

@@ -148,6 +148,28 @@ TEST_F(TarnwickCliTest, ViewWritesTheViewTextOfEachView) {
   }
 }
 
+// A view saved as its list is read falls back to loading the list whole for
+// a list that cannot be read in pieces: its file holds the same text as the
+// view written to standard output.
+TEST_F(TarnwickCliTest, AViewOfAListLoadedWholeIsSavedAsWritten) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } lists[] = {
+      {"lines that split otherwise", "Phone;Country\n+1 650 1;US\n+1 650 2\n+1 650 1;US\n"},
+      {"UTF-16", std::string("\xFF\xFEP\0h\0\n\0+\0001\0\n\0+\0001\0\n\0", 20)},
+  };
+  for (const auto& listCase : lists) {
+    SCOPED_TRACE(listCase.name);
+    const std::string path = temp / "whole.csv";
+    WriteBytes(path, listCase.bytes);
+    const Result written = RunCli({"view", "all", path});
+    ASSERT_EQ(0, written.status);
+    EXPECT_EQ(0, RunCli({"view", "all", path, "-o", temp / "saved.csv"}).status);
+    EXPECT_EQ(written.out, ReadBytes(temp / "saved.csv"));
+  }
+}
+
 // A saved view opened again reads as the list it came from: the Country of
 // its result labels names no column, so its numbers keep their countries.
 TEST_F(TarnwickCliTest, ASavedViewOpenedAgainReadsAsItsList) {
@@ -199,10 +221,12 @@ TEST_F(TarnwickCliTest, AJobListTakesItsViewFromTheConfigurationAndTextBesideIt)
   WriteBytes(temp / "job.jcf",
              "#S1#\nLineBreak=\"DOS\"\nHeader=\"true\"\nSeparator=\",\"\n"
              "PhoneColumn=\"1\"\nCountryCodeColumn=\"2\"\n");
-  EXPECT_EQ(
+  const std::string duplicates =
       "Phone,Country,Status,Line Type,Format National,Format International,Country,Location\r\n"
-      "+31 20 555 0123,NL,DUPLICATE,,,,,",
-      RunCli({"view", "duplicates", temp / "job.job"}).out);
+      "+31 20 555 0123,NL,DUPLICATE,,,,,";
+  EXPECT_EQ(duplicates, RunCli({"view", "duplicates", temp / "job.job"}).out);
+  EXPECT_EQ(0, RunCli({"view", "duplicates", temp / "job.job", "-o", temp / "saved.csv"}).status);
+  EXPECT_EQ(duplicates, ReadBytes(temp / "saved.csv"));
 
   std::filesystem::remove(temp / "job.jcf");
   const Result withoutConfiguration = RunCli({"rows", "all", temp / "job.job"});
@@ -306,6 +330,14 @@ TEST_F(TarnwickCliTest, UnreadableListsAreFileErrorsNamingPathAndReason) {
       {"missing job list",
        {"jobconfig", missing},
        "tarnwick-cli: Cannot open file " + missing + " mode=read (No such file or directory)\n"},
+      // A view is saved as the list is read; the list's fault is told
+      // first, as when it is read before the saving.
+      {"missing, view saved",
+       {"view", "all", missing, "-o", temp / "out.csv"},
+       "tarnwick-cli: Cannot open file " + missing + " mode=read (No such file or directory)\n"},
+      {"missing, view saved where it cannot be",
+       {"view", "all", missing, "-o", temp / "missing/out.csv"},
+       "tarnwick-cli: Cannot open file " + missing + " mode=read (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,6 +346,7 @@ TEST_F(TarnwickCliTest, UnreadableListsAreFileErrorsNamingPathAndReason) {
     EXPECT_EQ("", result.out);
     EXPECT_EQ(c.message, result.err);
   }
+  EXPECT_FALSE(std::filesystem::exists(temp / "out.csv"));
 }
 
 TEST_F(TarnwickCliTest, AFailedWriteKeepsOutUntouchedAndLeavesNoTemporaryFile) {

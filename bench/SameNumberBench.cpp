@@ -15,10 +15,10 @@
 namespace {
 
 // The seconds one check of the records takes.
-double TimeCheck(const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
+double TimeCheck(const std::vector<ValidatorPhoneNumber>& records,
                  ValidatorOfflineCheck::SameNumbers sameNumbers, size_t& found) {
   return Seconds([&] {
-    const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 0, sameNumbers);
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, {}, 0, sameNumbers);
     found = checked->sameNumbers.size();
   });
 }
@@ -33,17 +33,22 @@ int main(int argc, char** argv) {
   const std::string list = argv[1];
   ValidatorListLayout layout;
   layout.Analyze(list);
+  // The first record of each entry, as a loaded list checks them.
+  std::vector<ValidatorPhoneNumber> read;
+  layout.ReadNumbers(list, read);
   std::vector<ValidatorPhoneNumber> records;
-  const ValidatorRecordSet firsts = layout.ReadNumbers(list, records);
+  for (ValidatorPhoneNumber& record : read) {
+    if (!record.IsDuplicate()) records.push_back(std::move(record));
+  }
   double without = 0;
   double with = 0;
   size_t found = 0;
   for (int run = 0; run < 5; ++run) {
     size_t none = 0;
     const double skipping =
-        TimeCheck(records, firsts, ValidatorOfflineCheck::SameNumbers::Skip, none);
+        TimeCheck(records, ValidatorOfflineCheck::SameNumbers::Skip, none);
     const double finding =
-        TimeCheck(records, firsts, ValidatorOfflineCheck::SameNumbers::Find, found);
+        TimeCheck(records, ValidatorOfflineCheck::SameNumbers::Find, found);
     without = run == 0 ? skipping : std::min(without, skipping);
     with = run == 0 ? finding : std::min(with, finding);
   }

@@ -76,38 +76,29 @@ void BM_CheckAll(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckAll)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The records of a list of the entries on the given number of threads (0:
-// one per core), the repeats taking the results of their first records;
-// with the second argument 1, also finding the numbers written several ways
+// The distinct records of a list of the entries on the given number of
+// threads (0: one per core); with the second argument 1, also finding the numbers written several ways
 // (the "same number" step), whose cost is the difference to 0.
 void BM_CheckRecords(benchmark::State& state) {
-  struct List {
-    std::vector<ValidatorPhoneNumber> records;
-    ValidatorRecordSet firsts;
-  };
-  static const List list = [] {
-    List made{std::vector<ValidatorPhoneNumber>(Entries().size()),
-              ValidatorRecordSet(Entries().size())};
+  // The first record of each entry, as a loaded list checks them.
+  static const std::vector<ValidatorPhoneNumber> records = [] {
+    std::vector<ValidatorPhoneNumber> firsts;
     std::set<ValidatorPhoneNumber::Key> seen;
-    for (size_t i = 0; i < made.records.size(); ++i) {
-      ValidatorPhoneNumber& record = made.records[i];
-      record.Init("", Entries()[i].first, Entries()[i].second, "");
-      if (seen.insert(record.key).second) {
-        made.firsts.Add(i);
-      } else {
-        record.status = ValidatorPhoneNumber::kStatusDuplicate;
-      }
+    for (const auto& [number, countryCode] : Entries()) {
+      ValidatorPhoneNumber record;
+      record.Init("", number, countryCode, "");
+      if (seen.insert(record.key).second) firsts.push_back(std::move(record));
     }
-    return made;
+    return firsts;
   }();
   const unsigned threads = static_cast<unsigned>(state.range(0));
   const auto sameNumbers = state.range(1) != 0 ? ValidatorOfflineCheck::SameNumbers::Find
                                                : ValidatorOfflineCheck::SameNumbers::Skip;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        ValidatorOfflineCheck::CheckRecords(list.records, list.firsts, {}, threads, sameNumbers));
+        ValidatorOfflineCheck::CheckRecords(records, {}, threads, sameNumbers));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.records.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
   state.counters["threads"] = threads != 0 ? threads : std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_CheckRecords)

@@ -119,13 +119,14 @@ class ValidatorResultSource {
 // with the offline check's results of them.
 class ValidatorRecordResults final : public ValidatorResultSource {
  public:
+  // offline: the results of the records, or none.
   ValidatorRecordResults(const std::vector<ValidatorPhoneNumber>& records,
-                         const ValidatorOfflineResults& offline)
+                         const std::vector<ValidatorOfflineResult>& offline)
       : records(records), offline(offline) {}
   size_t RecordCount() const override { return records.size(); }
   int32_t Status(size_t record) const override { return records[record].status; }
   ValidatorOfflineResult OfflineResult(size_t record) const override {
-    return offline.Of(records, record);
+    return record < offline.size() ? offline[record] : ValidatorOfflineResult{};
   }
   ValidatorOfflineTexts OfflineTexts(size_t record,
                                      const ValidatorOfflineResult& result) const override {
@@ -135,7 +136,7 @@ class ValidatorRecordResults final : public ValidatorResultSource {
 
  private:
   const std::vector<ValidatorPhoneNumber>& records;
-  const ValidatorOfflineResults& offline;
+  const std::vector<ValidatorOfflineResult>& offline;
 };
 
 class ValidatorListLayout {

@@ -224,7 +224,7 @@ bool ValidatorListModel::WriteFileViewInPieces(
     std::string text;
   };
   std::vector<PieceView> pieceViews(layout.ScanWorkers());
-  const ValidatorOfflineResults unchecked;
+  const std::vector<ValidatorOfflineResult> unchecked;
   std::atomic<bool> stopped{false};
   const auto buildPiece = [&](size_t worker, const ValidatorListText& piece, size_t firstLine,
                               ValidatorListLayout::Records& records) {
@@ -347,8 +347,6 @@ std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffli
       firsts[entry] = RecordOf(records.FirstOf(static_cast<uint32_t>(entry)), caches[worker]);
     }
   });
-  ValidatorRecordSet all(entries);
-  for (size_t entry = 0; entry < entries; ++entry) all.Add(entry);
   const ValidatorOfflineCheck::Progress recordsChecked =
       progress ? ValidatorOfflineCheck::Progress([&](size_t checked, size_t) {
         const size_t done =
@@ -356,14 +354,13 @@ std::optional<ValidatorOfflineCheckedList> ValidatorListModel::CheckNumbersOffli
         return progress(done, records.size());
       })
                : ValidatorOfflineCheck::Progress();
-  return ValidatorOfflineCheck::CheckRecords(firsts, all, recordsChecked);
+  return ValidatorOfflineCheck::CheckRecords(firsts, recordsChecked);
 }
 
 void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked) {
   const size_t entries = records.EntryCount();
   if (checked.results.size() != entries) return;
-  std::vector<ValidatorOfflineResult> results(entries);
-  for (size_t entry = 0; entry < entries; ++entry) results[entry] = checked.results.Own(entry);
+  std::vector<ValidatorOfflineResult>& results = checked.results;
   checkedCount = records.size();
   // Only an entry's first record can be UNKNOWN; the counts change with
   // it.

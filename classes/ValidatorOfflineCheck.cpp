@@ -11,7 +11,6 @@
 #include "ValidatorOfflineBlocks.h"
 #include "ValidatorOfflineLibrary.h"
 #include "ValidatorParallel.h"
-#include "ValidatorRepeatsFilling.h"
 #include "ValidatorSameNumbers.h"
 
 namespace {
@@ -115,51 +114,38 @@ void CheckPiece(const std::vector<ValidatorPhoneNumber>& records,
 }
 
 std::optional<ValidatorOfflineCheckedList> CheckRecords(
-    const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
-    const Progress& progress, unsigned threadCount, SameNumbers sameNumbers) {
+    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress,
+    unsigned threadCount, SameNumbers sameNumbers) {
   ValidatorOfflineBlocks check(records.size(), progress, threadCount);
   ValidatorOfflineCheckedList checked;
-  ValidatorOfflineResults& results = checked.results;
-  results = ValidatorOfflineResults(records.size());
-  // The E.164 forms of the valid numbers, when asked for. A repeat has the
-  // number of the record it repeats, so only the first records are needed.
+  std::vector<ValidatorOfflineResult>& results = checked.results;
+  results.reserve(records.size());
+  ValidatorParallel::PrepareMemory(results.data(), records.size() * sizeof(ValidatorOfflineResult),
+                                   ValidatorParallel::Workers(check.BlockCount(), threadCount));
+  results.resize(records.size());
+  // The E.164 forms of the valid numbers, when asked for.
   std::optional<ValidatorListNumbers> numbers;
-  if (sameNumbers == SameNumbers::Find) numbers.emplace(firsts, check);
-  // Only the first records are checked; a block's repeats count as done.
-  bool done = check.Run(ValidatorOfflineBlocks::Threads::Parallel, [&](size_t first, size_t end) {
-    ValidatorNumberKey* room = numbers.has_value() ? numbers->RoomOf(first) : nullptr;
-    size_t found = 0;
-    firsts.ForEachIn(first, end, [&](size_t i) {
-      const ValidatorPhoneNumber& record = records[i];
-      ValidatorNumberKey key{};
-      results.Set(
-          i, CheckNumber(record.Number(), record.CountryCode(), room != nullptr ? &key : nullptr));
-      if (key.IsNumber()) {
-        key.OfRecord(record, static_cast<uint32_t>(i));
-        room[found++] = key;
-      }
-    });
-    if (room != nullptr) numbers->Filled(first, found);
-    return end - first;
-  });
+  if (sameNumbers == SameNumbers::Find) numbers.emplace(check);
+  const bool done =
+      check.Run(ValidatorOfflineBlocks::Threads::Parallel, [&](size_t first, size_t end) {
+        ValidatorNumberKey* room = numbers.has_value() ? numbers->RoomOf(first) : nullptr;
+        size_t found = 0;
+        for (size_t i = first; i < end; ++i) {
+          const ValidatorPhoneNumber& record = records[i];
+          ValidatorNumberKey key{};
+          results[i] =
+              CheckNumber(record.Number(), record.CountryCode(), room != nullptr ? &key : nullptr);
+          if (key.IsNumber()) {
+            key.OfRecord(record, static_cast<uint32_t>(i));
+            room[found++] = key;
+          }
+        }
+        if (room != nullptr) numbers->Filled(first, found);
+        return end - first;
+      });
   if (!done) return std::nullopt;
-  const size_t firstCount = firsts.CountIn(0, records.size());
-  const auto fillRepeats = [&] {
-    return firstCount == records.size() ||
-           ValidatorFillRepeats(records, firsts, firstCount, check, results);
-  };
-  if (!numbers.has_value()) {
-    done = fillRepeats();
-  } else if (firstCount == records.size()) {
-    checked.sameNumbers = ValidatorSameNumbersOf(records, *numbers, std::atomic<bool>{false});
-  } else {
-    // The repeats' table is filled on one thread: the same numbers are found
-    // on another core meanwhile.
-    done = ValidatorParallel::Beside(fillRepeats, [&](const std::atomic<bool>& stop) {
-      checked.sameNumbers = ValidatorSameNumbersOf(records, *numbers, stop);
-    });
-  }
-  if (!done || !check.Tell()) return std::nullopt;
+  if (numbers.has_value()) checked.sameNumbers = ValidatorSameNumbersOf(records, *numbers);
+  if (!check.Tell()) return std::nullopt;
   return checked;
 }
 

@@ -9,10 +9,10 @@
 // answers as the library does for the forms real lists hold; the library
 // checks every other number, and builds the texts.
 //
-// A list keeps at most one compact ValidatorOfflineResult per record (see
-// ValidatorOfflineResults); the texts are built again from the record's
-// number and country code when a row or a view asks for them, so a million
-// checked records cost at most four bytes each.
+// A list keeps one compact ValidatorOfflineResult per entry (see
+// ValidatorListRecords); the texts are built again from the record's number
+// and country code when a row or a view asks for them, so a million checked
+// entries cost four bytes each.
 //
 // The location texts come from a module of their own, the geocoder module,
 // loaded when it is first needed; without it the check cannot give its
@@ -20,11 +20,10 @@
 //
 // Each job has a source file of its own: the check of a number and of a
 // list in ValidatorOfflineCheck.cpp; the library's check, the texts and the
-// geocoder module in ValidatorOfflineLibrary; the results in
-// ValidatorOfflineResults; the blocks a list is checked in in
+// geocoder module in ValidatorOfflineLibrary; the result of a number in
+// ValidatorOfflineResults.h; the blocks a list is checked in in
 // ValidatorOfflineBlocks; the numbers written several ways in
-// ValidatorSameNumbers; the results of the repeats in ValidatorRepeatsFilling
-// and ValidatorRepeatedResults.
+// ValidatorSameNumbers.
 //
 // Thread rules: every function but SetGeocoderModulePath may be called from
 // any number of threads at once. The library's number utility is a
@@ -44,7 +43,6 @@
 
 #include "ValidatorOfflineResults.h"
 #include "ValidatorPhoneNumber.h"
-#include "ValidatorRecordSet.h"
 
 struct ValidatorNumberKey;
 
@@ -61,7 +59,8 @@ struct ValidatorOfflineTexts {
 
 // The offline check of a list's records (ValidatorOfflineCheck::CheckRecords).
 struct ValidatorOfflineCheckedList {
-  ValidatorOfflineResults results;
+  // In record order.
+  std::vector<ValidatorOfflineResult> results;
   // The UNKNOWN records whose valid number an earlier record has, with the
   // same locale, written another way; ascending.
   std::vector<uint32_t> sameNumbers;
@@ -99,20 +98,17 @@ enum class SameNumbers { Find, Skip };
 
 // Checks the records of a list as CheckAll checks numbers, with each
 // record's number and country code; the records must not change meanwhile.
-// firsts are the records that are the first of their entry (number, country
-// code and locale), as the list reader found them: the others, DUPLICATE,
-// repeat an earlier record with the same duplicate key, so they take that
-// record's result instead of being checked: a list of many repeats costs
-// about as much as its distinct entries. progress counts every record.
+// A loaded list gives it the first record of each of its entries (see
+// ValidatorListRecords), so that a list of many repeats costs about as much
+// as its distinct entries. progress counts the records.
 // With SameNumbers::Find the answer's sameNumbers are the UNKNOWN records
 // whose number is valid and is, with the same locale, that of an earlier
 // record written another way ("030 901820" with country DE after
 // "+49 30 901820"), in list order. The numbers are compared in E.164 form,
 // from the calling code and national significant number the check found.
 std::optional<ValidatorOfflineCheckedList> CheckRecords(
-    const std::vector<ValidatorPhoneNumber>& records, const ValidatorRecordSet& firsts,
-    const Progress& progress = {}, unsigned threadCount = 0,
-    SameNumbers sameNumbers = SameNumbers::Find);
+    const std::vector<ValidatorPhoneNumber>& records, const Progress& progress = {},
+    unsigned threadCount = 0, SameNumbers sameNumbers = SameNumbers::Find);
 
 // The check of one piece of a list read in pieces, whose records are not
 // kept: the records that are UNKNOWN, the first of their entry, are checked

@@ -313,40 +313,6 @@ bool InOrder(size_t parts, size_t workers,
   return completed;
 }
 
-bool Beside(const std::function<bool()>& main,
-            const std::function<void(const std::atomic<bool>& stop)>& side) {
-  std::atomic<bool> stop{false};
-  std::exception_ptr sideFailure;
-  std::thread thread;
-  try {
-    thread = StartThread([&side, &stop, &sideFailure] {
-      try {
-        side(stop);
-      } catch (...) {
-        sideFailure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    // side runs after main
-  }
-  bool answer = false;
-  std::exception_ptr mainFailure;
-  try {
-    answer = main();
-  } catch (...) {
-    mainFailure = std::current_exception();
-  }
-  stop = !answer;
-  if (thread.joinable()) {
-    thread.join();
-  } else if (answer) {
-    side(stop);
-  }
-  if (mainFailure) std::rethrow_exception(mainFailure);
-  if (sideFailure) std::rethrow_exception(sideFailure);
-  return answer;
-}
-
 void PrepareMemory(void* start, size_t size, size_t workers) {
   // Small slices: the system holds the process's memory map while it makes a
   // slice present, and another thread that changes the map (allocating, as

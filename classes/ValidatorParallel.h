@@ -86,16 +86,6 @@ bool InOrder(size_t parts, size_t workers,
              const std::function<void(size_t part, std::string& text)>& build,
              const std::function<bool(std::string_view text)>& deliver);
 
-// Runs side on a thread of its own while the calling thread runs main, so
-// that work which does not depend on main's uses a core main leaves idle, and
-// answers what main answers once both are done. side is handed a flag that
-// turns true once main answered false or threw, so that it may stop early.
-// When no thread can be started, the calling thread runs side after main,
-// unless main answered false. A failure of main, else of side, is rethrown
-// once both have stopped.
-bool Beside(const std::function<bool()>& main,
-            const std::function<void(const std::atomic<bool>& stop)>& side);
-
 // Readies the untouched memory of a big buffer, such as the reserved room of
 // a vector, before it is first written: huge pages where the system offers
 // them, made present by `workers` threads in parallel, since a first touch

@@ -5,12 +5,10 @@
 #include "ValidatorParallel.h"
 #include "ValidatorProbeTable.h"
 
-ValidatorListNumbers::ValidatorListNumbers(const ValidatorRecordSet& firsts,
-                                           const ValidatorOfflineBlocks& check)
+ValidatorListNumbers::ValidatorListNumbers(const ValidatorOfflineBlocks& check)
     : starts(check.BlockCount() + 1), counts(check.BlockCount()) {
   for (size_t block = 0; block < counts.size(); ++block) {
-    const size_t first = block * ValidatorOfflineBlocks::kBlockSize;
-    starts[block + 1] = starts[block] + firsts.CountIn(first, first + check.BlockSize(block));
+    starts[block + 1] = starts[block] + check.BlockSize(block);
   }
   keys = std::make_unique_for_overwrite<ValidatorNumberKey[]>(starts.back());
   ValidatorParallel::PrepareMemory(keys.get(), starts.back() * sizeof(ValidatorNumberKey),
@@ -18,8 +16,7 @@ ValidatorListNumbers::ValidatorListNumbers(const ValidatorRecordSet& firsts,
 }
 
 std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
-                                             const ValidatorListNumbers& numbers,
-                                             const std::atomic<bool>& stop) {
+                                             const ValidatorListNumbers& numbers) {
   struct Slot {
     uint32_t hash;
     uint32_t key;  // 1 + the index of the key; 0: free
@@ -31,7 +28,6 @@ std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNum
   // The slots are fetched a few numbers ahead of their turn.
   constexpr size_t kAhead = 8;
   numbers.ForEachBlock([&](size_t begin, size_t end) {
-    if (stop) return;
     for (size_t index = begin; index < end; ++index) {
       if (index + kAhead < end) seen.Prefetch(numbers.At(index + kAhead).Hash());
       const ValidatorNumberKey& key = numbers.At(index);

@@ -1,7 +1,7 @@
 #pragma once
 // The offline check's last step: the records whose valid number an earlier
 // record has, with the same locale, written another way. The check keeps a
-// key of each valid number of the list's first records (ValidatorNumberKey,
+// key of each valid number of the records checked (ValidatorNumberKey,
 // its E.164 form as integers) in ValidatorListNumbers; ValidatorSameNumbersOf
 // walks them in list order.
 //
@@ -10,7 +10,6 @@
 // thread.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +21,6 @@
 
 #include "ValidatorOfflineBlocks.h"
 #include "ValidatorPhoneNumber.h"
-#include "ValidatorRecordSet.h"
 
 // A valid number of a record in E.164 form, as integers, with the record's
 // locale and index. Calling codes are prefix-free, so two numbers have the
@@ -84,14 +82,13 @@ struct ValidatorNumberKey {
 static_assert(sizeof(ValidatorNumberKey) == 24);
 static_assert(ValidatorPhoneNumber::kMaxLocaleBytes <= UINT8_MAX);
 
-// The valid numbers of a list's first records, in list order, as the check
+// The valid numbers of the records checked, in list order, as the check
 // finds them block by block on several threads: each block of records has
-// room for a number per first record it holds, in one array readied up
-// front.
+// room for a number per record it holds, in one array readied up front.
 class ValidatorListNumbers {
  public:
-  // Room for the numbers of the first records of the blocks of check.
-  ValidatorListNumbers(const ValidatorRecordSet& firsts, const ValidatorOfflineBlocks& check);
+  // Room for a number of each record of the blocks of check.
+  explicit ValidatorListNumbers(const ValidatorOfflineBlocks& check);
 
   // The room for the numbers of the block of records at first, which one
   // thread fills from its start and then tells how many it wrote (Filled).
@@ -119,15 +116,13 @@ class ValidatorListNumbers {
 };
 
 // The records whose number is valid and, with the same locale, that of an
-// earlier record, written another way, from the numbers of the list's first
-// records. Only UNKNOWN records are answered: the others keep their status.
+// earlier record, written another way, from the numbers of the records
+// checked. Only UNKNOWN records are answered: the others keep their status.
 // The numbers are walked in list order with an open-addressing table, whose
 // slot holds a number's hash and where its key is: the keys are compared
-// only for the same hash. Once stop turns true the walk ends early, with
-// part of the answer.
+// only for the same hash.
 std::vector<uint32_t> ValidatorSameNumbersOf(const std::vector<ValidatorPhoneNumber>& records,
-                                             const ValidatorListNumbers& numbers,
-                                             const std::atomic<bool>& stop);
+                                             const ValidatorListNumbers& numbers);
 
 // The valid numbers of a list read in pieces, seen so far in list order:
 // the same test as ValidatorSameNumbersOf's without the list's records,

@@ -194,23 +194,6 @@ Records RecordsOf(const Entries& entries) {
   return records;
 }
 
-// The records that are no DUPLICATE, the first of their entry.
-ValidatorRecordSet FirstsOf(const Records& records) {
-  ValidatorRecordSet firsts(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].IsDuplicate()) firsts.Add(i);
-  }
-  return firsts;
-}
-
-// The results of a check of the records, each record's in order.
-std::vector<ValidatorOfflineResult> EachOf(const ValidatorOfflineResults& results,
-                                           const Records& records) {
-  std::vector<ValidatorOfflineResult> each;
-  for (size_t i = 0; i < records.size(); ++i) each.push_back(results.Of(records, i));
-  return each;
-}
-
 // What checking every record itself gives.
 std::vector<ValidatorOfflineResult> EachChecked(const Records& records) {
   std::vector<ValidatorOfflineResult> results;
@@ -243,8 +226,7 @@ Entries Spellings(size_t count) {
   return entries;
 }
 
-// The two ways repeats find their first record: lists with fewer repeats
-// than first records, and lists with more.
+// Lists with fewer repeats than first records, and with more.
 struct RepeatsCase {
   const char* name;
   Entries entries;
@@ -594,7 +576,7 @@ TEST(ValidatorOfflineCheckTest, RecordsGetTheResultsOfTheirNumbers) {
       SCOPED_TRACE(threads);
       std::pair<size_t, size_t> lastCall;
       const auto checked = ValidatorOfflineCheck::CheckRecords(
-          records, FirstsOf(records),
+          records,
           [&lastCall](size_t checked, size_t total) {
             lastCall = {checked, total};
             return true;
@@ -602,56 +584,9 @@ TEST(ValidatorOfflineCheckTest, RecordsGetTheResultsOfTheirNumbers) {
           threads);
       ASSERT_TRUE(checked.has_value());
       EXPECT_EQ(records.size(), checked->results.size());
-      EXPECT_TRUE(expected == EachOf(checked->results, records));
+      EXPECT_TRUE(expected == checked->results);
       EXPECT_EQ(std::make_pair(records.size(), records.size()), lastCall);
     }
-  }
-}
-
-// A repeat is not checked again: marked as the repeat of a valid number, a
-// record shows that number's result whatever its own text.
-TEST(ValidatorOfflineCheckTest, ARepeatTakesTheResultOfTheRecordItRepeats) {
-  for (RepeatsCase& c : RepeatsCases()) {
-    SCOPED_TRACE(c.name);
-    c.entries.insert(c.entries.begin(), {"030 1234567", "DE"});
-    c.entries.push_back({"12", "DE"});
-    Records records = RecordsOf(c.entries);
-    records.back().key = records.front().key;
-    records.back().status = ValidatorPhoneNumber::kStatusDuplicate;
-    const auto checked = ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records));
-    ASSERT_TRUE(checked.has_value());
-    EXPECT_TRUE(checked->results.Of(records, 0).IsValid());
-    EXPECT_EQ(checked->results.Of(records, 0), checked->results.Of(records, records.size() - 1));
-    EXPECT_FALSE(checked->results.Of(records, records.size()).IsChecked());
-  }
-}
-
-// Two first records whose keys begin alike leave their repeats to be
-// checked themselves, and so does a repeat without a first record, which
-// lists never have.
-TEST(ValidatorOfflineCheckTest, RepeatsOfUnclearFirstRecordsAreChecked) {
-  for (RepeatsCase& c : RepeatsCases()) {
-    SCOPED_TRACE(c.name);
-    const Entries extra = {{"030 1234567", "DE"},
-                           {"12", "DE"},
-                           {"030 1234567", "DE"},
-                           {"12", "DE"},
-                           {"0151 23456789", "DE"}};
-    Records records = RecordsOf(c.entries);
-    Records added = RecordsOf(extra);
-    added[1].key = added[0].key;
-    added[1].key.back() ^= 1;  // the same first eight bytes, another entry
-    added[3].key = added[1].key;
-    added[4].status = ValidatorPhoneNumber::kStatusDuplicate;  // repeats nothing
-    records.insert(records.end(), added.begin(), added.end());
-    const auto checked = ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records));
-    ASSERT_TRUE(checked.has_value());
-    const std::vector<ValidatorOfflineResult> results = EachOf(checked->results, records);
-    EXPECT_TRUE(EachChecked(records) == results);
-    const size_t first = records.size() - added.size();
-    EXPECT_TRUE(results[first + 2].IsValid());
-    EXPECT_FALSE(results[first + 3].IsValid());
-    EXPECT_TRUE(results[first + 4].IsValid());
   }
 }
 
@@ -660,15 +595,14 @@ TEST(ValidatorOfflineCheckTest, RepeatsOfUnclearFirstRecordsAreChecked) {
 TEST(ValidatorOfflineCheckTest, SameNumbersDoNotDependOnTheThreads) {
   constexpr size_t kNumbers = 2000;
   const Records records = RecordsOf(Spellings(kNumbers));
-  const ValidatorRecordSet firsts = FirstsOf(records);
-  const auto alone = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 1);
+  const auto alone = ValidatorOfflineCheck::CheckRecords(records, {}, 1);
   ASSERT_TRUE(alone.has_value());
   EXPECT_EQ(2 * kNumbers, alone->sameNumbers.size());
   EXPECT_TRUE(std::ranges::is_sorted(alone->sameNumbers));
   for (size_t allowed : {0, 2, 100}) {
     SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
     RefusedThreads refused(allowed);
-    const auto checked = ValidatorOfflineCheck::CheckRecords(records, firsts, {}, 4);
+    const auto checked = ValidatorOfflineCheck::CheckRecords(records, {}, 4);
     ASSERT_TRUE(checked.has_value());
     EXPECT_EQ(alone->sameNumbers, checked->sameNumbers);
   }
@@ -680,11 +614,11 @@ TEST(ValidatorOfflineCheckTest, CancelledRecordsAnswerNothing) {
     const Records records = RecordsOf(c.entries);
     size_t calls = 0;
     EXPECT_FALSE(
-        ValidatorOfflineCheck::CheckRecords(records, FirstsOf(records), [&calls](size_t, size_t) {
+        ValidatorOfflineCheck::CheckRecords(records, [&calls](size_t, size_t) {
           ++calls;
           return false;
         }));
     EXPECT_EQ(1u, calls);
   }
-  EXPECT_TRUE(ValidatorOfflineCheck::CheckRecords({}, {}).value().results.empty());
+  EXPECT_TRUE(ValidatorOfflineCheck::CheckRecords({}).value().results.empty());
 }

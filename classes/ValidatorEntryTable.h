@@ -1,10 +1,11 @@
 #pragma once
 // ValidatorEntryTable: the entries of a list for the duplicate test, keyed
-// by the first twelve bytes of their SHA-1 keys, each with the index of its
-// first record. The table is cut into partitions by other bits of the key,
-// each growing alone (a big list never needs room for two whole tables at
-// once), so that threads can test the records of different partitions at
-// once: a thread owns its partitions.
+// by the first twelve bytes of their SHA-1 keys, each with a value, such as
+// the index of its first record (none for a plain set of entries). The
+// table is cut into partitions by other bits of the key, each growing alone
+// (a big list never needs room for two whole tables at once), so that
+// threads can test the records of different partitions at once: a thread
+// owns its partitions.
 
 #include <algorithm>
 #include <array>
@@ -13,52 +14,79 @@
 #include <cstring>
 #include <vector>
 
+#include "FWPlatform.h"
 #include "ValidatorPhoneNumber.h"
 
+// The value of a table that is only a set of entries.
+struct ValidatorNoValue {};
+
+template <typename Value>
 class ValidatorEntryTable {
  public:
   static constexpr size_t kPartitions = 64;
+
+  ValidatorEntryTable() = default;
+  ValidatorEntryTable(const ValidatorEntryTable&) = delete;
+  ValidatorEntryTable& operator=(const ValidatorEntryTable&) = delete;
+  ~ValidatorEntryTable() { FWPlatform::UnmapMemory(reserved, reservedBytes); }
 
   static size_t PartitionOf(const ValidatorPhoneNumber::Key& key) {
     return key[12] & (kPartitions - 1);
   }
 
-  // Room for about `entries` entries without growing.
+  // Room for about `entries` entries without growing, for a list whose size
+  // tells that many, before any is added. The room is one block of fresh
+  // memory, which reads as free slots; in huge pages, so that its first
+  // touches fault a few times instead of once per page, and the table's
+  // scattered accesses miss the address cache less.
   void Reserve(size_t entries) {
-    for (Partition& part : partitions) {
-      const size_t room = entries / kPartitions * 5 / 4;
-      if (part.used == 0 && room > part.slots.size()) part.slots.assign(room, Slot{});
+    const size_t room = entries / kPartitions * 5 / 4;
+    if (room == 0 || reserved != nullptr) return;
+    reservedBytes = room * kPartitions * sizeof(Slot);
+    reserved = static_cast<Slot*>(FWPlatform::MapMemory(reservedBytes));
+    if (reserved == nullptr) return;  // the partitions grow as they fill
+    FWPlatform::AdviseHugePages(reserved, reservedBytes);
+    for (size_t partition = 0; partition < kPartitions; ++partition) {
+      partitions[partition].slots = reserved + partition * room;
+      partitions[partition].size = room;
     }
   }
 
   // Fetches the slot of a key soon to be looked up into the cache.
   void Prefetch(size_t partition, const ValidatorPhoneNumber::Key& key) const {
     const Partition& part = partitions[partition];
-    if (!part.slots.empty()) __builtin_prefetch(&part.slots[Home(part, KeyOf(key))]);
+    if (part.size > 0) __builtin_prefetch(&part.slots[Home(part, KeyOf(key))]);
   }
 
-  // The first record of the key's entry, in partition PartitionOf(key):
-  // record itself when the key is new, which adds it.
-  uint32_t FirstRecord(size_t partition, const ValidatorPhoneNumber::Key& key, uint32_t record) {
+  // Adds the key of partition PartitionOf(key) with value; false, with the
+  // value of the key's entry in value, when it is there already.
+  bool Insert(size_t partition, const ValidatorPhoneNumber::Key& key, Value& value) {
     Partition& part = partitions[partition];
-    if ((part.used + 1) * 5 > part.slots.size() * 4) Grow(part);
+    if ((part.used + 1) * 5 > part.size * 4) Grow(part);
     const ShortKey wanted = KeyOf(key);
     Slot& slot = part.slots[Find(part, wanted)];
-    if (!IsFree(slot.key)) return slot.first;
-    slot = Slot{wanted, record};
+    if (!IsFree(slot.key)) {
+      value = slot.value;
+      return false;
+    }
+    slot = Slot{wanted, value};
     ++part.used;
-    return record;
+    return true;
   }
 
  private:
   using ShortKey = std::array<uint32_t, 3>;
   struct Slot {
     ShortKey key{};
-    uint32_t first = 0;
+    [[no_unique_address]] Value value{};
   };
+  // Its slots are in the reserved block, or once grown out of it in a
+  // vector of its own.
   struct alignas(64) Partition {
-    std::vector<Slot> slots;
+    Slot* slots = nullptr;
+    size_t size = 0;
     size_t used = 0;
+    std::vector<Slot> grown;
   };
 
   static ShortKey KeyOf(const ValidatorPhoneNumber::Key& key) {
@@ -70,26 +98,30 @@ class ValidatorEntryTable {
   // The key's place scaled to the room: the room grows by half at a time,
   // so that a table stays close to its entries' size.
   static size_t Home(const Partition& part, const ShortKey& key) {
-    return static_cast<size_t>((uint64_t{key[0]} * part.slots.size()) >> 32);
+    return static_cast<size_t>((uint64_t{key[0]} * part.size) >> 32);
   }
   static bool IsFree(const ShortKey& key) { return (key[0] | key[1] | key[2]) == 0; }
   // The slot that holds wanted, or the free one where it goes.
   static size_t Find(const Partition& part, const ShortKey& wanted) {
     size_t index = Home(part, wanted);
     while (!IsFree(part.slots[index].key) && part.slots[index].key != wanted) {
-      index = index + 1 < part.slots.size() ? index + 1 : 0;
+      index = index + 1 < part.size ? index + 1 : 0;
     }
     return index;
   }
   static void Grow(Partition& part) {
     Partition grown;
-    grown.slots.assign(std::max<size_t>(1024, part.slots.size() + part.slots.size() / 2), Slot{});
-    for (const Slot& slot : part.slots) {
-      if (!IsFree(slot.key)) grown.slots[Find(grown, slot.key)] = slot;
+    grown.grown.assign(std::max<size_t>(1024, part.size + part.size / 2), Slot{});
+    grown.slots = grown.grown.data();
+    grown.size = grown.grown.size();
+    for (size_t i = 0; i < part.size; ++i) {
+      if (!IsFree(part.slots[i].key)) grown.slots[Find(grown, part.slots[i].key)] = part.slots[i];
     }
     grown.used = part.used;
     part = std::move(grown);
   }
 
   std::array<Partition, kPartitions> partitions;
+  Slot* reserved = nullptr;  // the room Reserve made
+  size_t reservedBytes = 0;
 };

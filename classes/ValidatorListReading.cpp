@@ -94,7 +94,7 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
   firstRecordOf.reserve(count);
   ValidatorParallel::PrepareMemory(firstRecordOf.data(), count * sizeof(uint32_t), workers);
   firstRecordOf.resize(count);
-  ValidatorEntryTable entries;
+  ValidatorEntryTable<uint32_t> entries;
   entries.Reserve(std::min(count, kMostReservedEntries));
   Records batch;
   std::vector<uint8_t> partitionOf;
@@ -104,11 +104,11 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
     ReadRecordsIn(list, first + start, first + end, batch);
     partitionOf.resize(batch.size());
     for (size_t n = 0; n < batch.size(); ++n) {
-      partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable::PartitionOf(batch[n].key));
+      partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable<uint32_t>::PartitionOf(batch[n].key));
     }
     ValidatorParallel::For(workers, workers, [&](size_t worker, size_t) {
-      const size_t begin = worker * ValidatorEntryTable::kPartitions / workers;
-      const size_t end = (worker + 1) * ValidatorEntryTable::kPartitions / workers;
+      const size_t begin = worker * ValidatorEntryTable<uint32_t>::kPartitions / workers;
+      const size_t end = (worker + 1) * ValidatorEntryTable<uint32_t>::kPartitions / workers;
       std::vector<uint32_t>& mine = ofWorker[worker];
       mine.clear();
       for (size_t n = 0; n < batch.size(); ++n) {
@@ -123,8 +123,10 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
           entries.Prefetch(partitionOf[next], batch[next].key);
         }
         const uint32_t n = mine[m];
-        firstRecordOf[start + n] = entries.FirstRecord(partitionOf[n], batch[n].key,
-                                                       static_cast<uint32_t>(start + n));
+        // A new entry's first record is this one; a repeat's is found.
+        uint32_t firstRecord = static_cast<uint32_t>(start + n);
+        entries.Insert(partitionOf[n], batch[n].key, firstRecord);
+        firstRecordOf[start + n] = firstRecord;
       }
     });
   }

@@ -19,6 +19,7 @@
 #include "FWException.h"
 #include "FWFile.h"
 #include "FWPlatform.h"
+#include "ValidatorEntryTable.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorParallel.h"
 #include "ValidatorText.h"
@@ -163,108 +164,8 @@ bool UnquotedLinesSplitInto(const ValidatorListText& piece, char separator, size
 constexpr uint64_t kMostReserved = uint64_t{1} << 20;
 
 // The entries of a list read in pieces: a set of the first twelve bytes of
-// their SHA-1 keys, in partitions of their own by other bits of the key, so
-// that each grows alone: a big list never needs room for two whole sets at
-// once.
-class EntryKeys {
- public:
-  static constexpr size_t kPartitions = 64;
-
-  EntryKeys() = default;
-  EntryKeys(const EntryKeys&) = delete;
-  EntryKeys& operator=(const EntryKeys&) = delete;
-  ~EntryKeys() { FWPlatform::UnmapMemory(reserved, reservedBytes); }
-
-  static size_t PartitionOf(const ValidatorPhoneNumber::Key& key) {
-    return key[12] & (kPartitions - 1);
-  }
-
-  // Room for about `entries` keys without growing, for a list whose size
-  // tells that many, before any is added. The room is one block of fresh
-  // memory, which reads as free slots; in huge pages, so that its first
-  // touches fault a few times instead of once per page, and the set's
-  // scattered accesses miss the address cache less.
-  void Reserve(size_t entries) {
-    const size_t room = entries / kPartitions * 5 / 4;
-    if (room == 0 || reserved != nullptr) return;
-    reservedBytes = room * kPartitions * sizeof(Slot);
-    reserved = static_cast<Slot*>(FWPlatform::MapMemory(reservedBytes));
-    if (reserved == nullptr) return;  // the partitions grow as they fill
-    FWPlatform::AdviseHugePages(reserved, reservedBytes);
-    for (size_t partition = 0; partition < kPartitions; ++partition) {
-      partitions[partition].slots = reserved + partition * room;
-      partitions[partition].size = room;
-    }
-  }
-
-  // Fetches the slot of a key soon to be added into the cache.
-  void Prefetch(size_t partition, const ValidatorPhoneNumber::Key& key) const {
-    const Partition& part = partitions[partition];
-    if (part.size > 0) __builtin_prefetch(&part.slots[Home(part, SlotOf(key))]);
-  }
-
-  // Adds the key of partition PartitionOf(key); false when it is there.
-  bool Insert(size_t partition, const ValidatorPhoneNumber::Key& key) {
-    Partition& part = partitions[partition];
-    const Slot wanted = SlotOf(key);
-    if ((part.used + 1) * 5 > part.size * 4) Grow(part);
-    const size_t index = Find(part, wanted);
-    if (!IsFree(part.slots[index])) return false;
-    part.slots[index] = wanted;
-    ++part.used;
-    return true;
-  }
-
- private:
-  using Slot = std::array<uint32_t, 3>;
-  // Its slots are in the reserved block, or once grown out of it in a
-  // vector of its own.
-  struct alignas(64) Partition {
-    Slot* slots = nullptr;
-    size_t size = 0;
-    size_t used = 0;
-    std::vector<Slot> grown;
-  };
-
-  static Slot SlotOf(const ValidatorPhoneNumber::Key& key) {
-    Slot slot{};
-    std::memcpy(slot.data(), key.data(), sizeof slot);
-    if (IsFree(slot)) slot[0] = 1;  // all zero marks a free slot
-    return slot;
-  }
-  // The key's place scaled to the room: the room grows by half at a time,
-  // so that a set stays close to its entries' size.
-  static size_t Home(const Partition& part, const Slot& slot) {
-    return static_cast<size_t>((uint64_t{slot[0]} * part.size) >> 32);
-  }
-  static bool IsFree(const Slot& slot) { return (slot[0] | slot[1] | slot[2]) == 0; }
-  static bool Same(const Slot& a, const Slot& b) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-  }
-  // The slot that holds wanted, or the free one where it goes.
-  static size_t Find(const Partition& part, const Slot& wanted) {
-    size_t index = Home(part, wanted);
-    while (!IsFree(part.slots[index]) && !Same(part.slots[index], wanted)) {
-      index = index + 1 < part.size ? index + 1 : 0;
-    }
-    return index;
-  }
-  static void Grow(Partition& part) {
-    Partition grown;
-    grown.grown.assign(std::max<size_t>(1024, part.size + part.size / 2), Slot{});
-    grown.slots = grown.grown.data();
-    grown.size = grown.grown.size();
-    for (size_t i = 0; i < part.size; ++i) {
-      if (!IsFree(part.slots[i])) grown.slots[Find(grown, part.slots[i])] = part.slots[i];
-    }
-    grown.used = part.used;
-    part = std::move(grown);
-  }
-
-  std::array<Partition, kPartitions> partitions;
-  Slot* reserved = nullptr;  // the room Reserve made
-  size_t reservedBytes = 0;
-};
+// their SHA-1 keys.
+using EntryKeys = ValidatorEntryTable<ValidatorNoValue>;
 
 // The pieces of one list read by ScanFile, on several threads: each thread
 // reads a piece in turn, makes its records while the others read and make
@@ -424,7 +325,8 @@ class PieceScan {
         entries.Prefetch(EntryKeys::PartitionOf(ahead), ahead);
       }
       ValidatorPhoneNumber& record = records[*index];
-      if (!entries.Insert(EntryKeys::PartitionOf(record.key), record.key)) {
+      ValidatorNoValue none;
+      if (!entries.Insert(EntryKeys::PartitionOf(record.key), record.key, none)) {
         record.status = ValidatorPhoneNumber::kStatusDuplicate;
       }
     }

@@ -265,28 +265,26 @@ bool ValidatorListModel::WriteFileViewInPieces(
 void ValidatorListModel::CountRecords() {
   // A record that is not the first of its entry is a DUPLICATE; a first
   // record has its entry's status.
-  const ValidatorPhoneNumberStatusSelector needsValidation(
-      {ValidatorStatusCategory::NeedsValidation});
   counts.bad = 0;
   counts.duplicates = records.size() - records.EntryCount();
   counts.needValidation = 0;
   for (uint32_t entry = 0; entry < records.EntryCount(); ++entry) {
-    const int32_t status = records.EntryStatus(entry);
-    counts.bad += ValidatorPhoneNumber::IsBadStatus(status) ? 1 : 0;
-    counts.duplicates += status == ValidatorPhoneNumber::kStatusDuplicate ? 1 : 0;
-    counts.needValidation += needsValidation.Picks(status) ? 1 : 0;
+    CountStatus(records.EntryStatus(entry), counts);
   }
+}
+
+void ValidatorListModel::CountStatus(int32_t status, Counts& counts) {
+  counts.bad += ValidatorPhoneNumber::IsBadStatus(status) ? 1 : 0;
+  counts.duplicates += status == ValidatorPhoneNumber::kStatusDuplicate ? 1 : 0;
+  counts.needValidation +=
+      ValidatorPhoneNumber::StatusCategory(status) == ValidatorStatusCategory::NeedsValidation ? 1
+                                                                                                : 0;
 }
 
 ValidatorListModel::Counts ValidatorListModel::CountsOf(
     const std::vector<ValidatorPhoneNumber>& records) {
-  // The counts of the three selectors, taken in one pass over the records,
-  // chunk by chunk on all cores; the concrete classes, so that a big list
-  // is not tested through virtual calls.
-  const ValidatorPhoneNumberBadAddressSelector bad;
-  const ValidatorPhoneNumberDuplicateSelector duplicate;
-  const ValidatorPhoneNumberStatusSelector needsValidation(
-      {ValidatorStatusCategory::NeedsValidation});
+  // The counts taken in one pass over the records, chunk by chunk on all
+  // cores.
   std::vector<Counts> chunkCounts((records.size() + kRecordsPerChunk - 1) / kRecordsPerChunk);
   ValidatorParallel::For(chunkCounts.size(), ValidatorParallel::Workers(chunkCounts.size(), 0),
                          [&](size_t chunk, size_t) {
@@ -294,9 +292,7 @@ ValidatorListModel::Counts ValidatorListModel::CountsOf(
                            const size_t end =
                                std::min(records.size(), (chunk + 1) * kRecordsPerChunk);
                            for (size_t i = chunk * kRecordsPerChunk; i < end; ++i) {
-                             inChunk.bad += bad(records[i]) ? 1 : 0;
-                             inChunk.duplicates += duplicate(records[i]) ? 1 : 0;
-                             inChunk.needValidation += needsValidation(records[i]) ? 1 : 0;
+                             CountStatus(records[i].status, inChunk);
                            }
                          });
   Counts counted;

@@ -376,6 +376,9 @@ class ValidatorListModel {
   void CountRecords();
   // The counts of these records, but for the lines.
   static Counts CountsOf(const std::vector<ValidatorPhoneNumber>& records);
+  // Counts a record of this status: bad, DUPLICATE or needing validation,
+  // as the views' selectors pick it.
+  static void CountStatus(int32_t status, Counts& counts);
   // Record, kept in cache.
   const ValidatorPhoneNumber& RecordOf(size_t index, CellCache& cache) const;
   // The statistics from the job configuration text of the loaded list and

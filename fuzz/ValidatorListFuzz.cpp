@@ -64,7 +64,7 @@ void Exercise(const std::string& path) {
   for (ValidatorView view : kViews) {
     model.ShowView(view);
     const int32_t rows = model.GetNumberRows();
-    if (rows < 0 || static_cast<size_t>(rows) > model.GetRecords().size()) __builtin_trap();
+    if (rows < 0 || static_cast<size_t>(rows) > model.GetRecordCount()) __builtin_trap();
     for (int32_t row = -1; row <= rows; ++row) {
       model.GetRowLabelValue(row);
       for (int32_t column = -1; column <= model.GetNumberCols(); ++column) {

@@ -1,6 +1,6 @@
 #pragma once
 // ValidatorEntryTable: the entries of a list for the duplicate test, keyed
-// by the first twelve bytes of their SHA-1 keys, each with a value, such as
+// by the first twelve bytes of their entry keys, each with a value, such as
 // the index of its first record (none for a plain set of entries). The
 // table is cut into partitions by other bits of the key, each growing alone
 // (a big list never needs room for two whole tables at once), so that
@@ -11,11 +11,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "FWPlatform.h"
-#include "ValidatorPhoneNumber.h"
+#include "ValidatorEntryKey.h"
 
 // The value of a table that is only a set of entries.
 struct ValidatorNoValue {};
@@ -30,8 +29,8 @@ class ValidatorEntryTable {
   ValidatorEntryTable& operator=(const ValidatorEntryTable&) = delete;
   ~ValidatorEntryTable() { FWPlatform::UnmapMemory(reserved, reservedBytes); }
 
-  static size_t PartitionOf(const ValidatorPhoneNumber::Key& key) {
-    return key[12] & (kPartitions - 1);
+  static size_t PartitionOf(const ValidatorEntryKey& key) {
+    return key.words[3] & (kPartitions - 1);
   }
 
   // Room for about `entries` entries without growing, for a list whose size
@@ -53,14 +52,14 @@ class ValidatorEntryTable {
   }
 
   // Fetches the slot of a key soon to be looked up into the cache.
-  void Prefetch(size_t partition, const ValidatorPhoneNumber::Key& key) const {
+  void Prefetch(size_t partition, const ValidatorEntryKey& key) const {
     const Partition& part = partitions[partition];
     if (part.size > 0) __builtin_prefetch(&part.slots[Home(part, KeyOf(key))]);
   }
 
   // Adds the key of partition PartitionOf(key) with value; false, with the
   // value of the key's entry in value, when it is there already.
-  bool Insert(size_t partition, const ValidatorPhoneNumber::Key& key, Value& value) {
+  bool Insert(size_t partition, const ValidatorEntryKey& key, Value& value) {
     Partition& part = partitions[partition];
     if ((part.used + 1) * 5 > part.size * 4) Grow(part);
     const ShortKey wanted = KeyOf(key);
@@ -89,9 +88,8 @@ class ValidatorEntryTable {
     std::vector<Slot> grown;
   };
 
-  static ShortKey KeyOf(const ValidatorPhoneNumber::Key& key) {
-    ShortKey shortKey{};
-    std::memcpy(shortKey.data(), key.data(), sizeof shortKey);
+  static ShortKey KeyOf(const ValidatorEntryKey& key) {
+    ShortKey shortKey{key.words[0], key.words[1], key.words[2]};
     if (IsFree(shortKey)) shortKey[0] = 1;  // all zero marks a free slot
     return shortKey;
   }
@@ -101,10 +99,13 @@ class ValidatorEntryTable {
     return static_cast<size_t>((uint64_t{key[0]} * part.size) >> 32);
   }
   static bool IsFree(const ShortKey& key) { return (key[0] | key[1] | key[2]) == 0; }
+  static bool Same(const ShortKey& a, const ShortKey& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+  }
   // The slot that holds wanted, or the free one where it goes.
   static size_t Find(const Partition& part, const ShortKey& wanted) {
     size_t index = Home(part, wanted);
-    while (!IsFree(part.slots[index].key) && part.slots[index].key != wanted) {
+    while (!IsFree(part.slots[index].key) && !Same(part.slots[index].key, wanted)) {
       index = index + 1 < part.size ? index + 1 : 0;
     }
     return index;

@@ -26,6 +26,7 @@
 
 #include "FWNotification.h"
 #include "FWStringUtils.h"
+#include "ValidatorEntryKey.h"
 #include "ValidatorListRecords.h"
 #include "ValidatorOfflineCheck.h"
 #include "ValidatorPhoneNumber.h"
@@ -91,6 +92,10 @@ class ValidatorLineCursor {
   size_t Position() const { return position; }
   // The current line; then the cursor is at the next one. Not at the end.
   std::string_view Next();
+  // Next for a list without double quotes, whose line is split on the way
+  // into all its fields at separator (ValidatorText::SplitUnquotedLine).
+  void NextFields(char separator, std::vector<std::string_view>& fields);
+  const ValidatorListText& List() const { return list; }
   // Moves forward to line target, at most LineCount(), from the nearest
   // block start when that is closer.
   void SkipTo(size_t target);
@@ -194,7 +199,9 @@ class ValidatorListLayout {
   // changed while it was read; or the file cannot be read.
   enum class ScanResult { Scanned, NotScannable, Unreadable };
   // The records of the data lines of one piece of a list read in pieces, in
-  // file order: lines firstLine on of the piece's text, whose first piece
+  // file order, with their texts and status and without their keys, which
+  // the duplicate test does not need: lines firstLine on of the piece's
+  // text, whose first piece
   // starts with the header line when the list has one. worker, below
   // ScanWorkers(), names the thread the piece is handed to.
   using PieceVisit = std::function<void(size_t worker, const ValidatorListText& piece,
@@ -347,6 +354,14 @@ class ValidatorListLayout {
   // The same for lines [begin, end).
   void ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
                      Records& records) const;
+  // ReadRecordsIn for a duplicate test with a table of entries: the records
+  // get their texts and no key, and keys the keys of their entries. With
+  // fields, false when a line of the list up to end does not split into as
+  // many at the separator (which the list must have), and the records are
+  // of no use.
+  bool ReadEntriesIn(const ValidatorListText& list, size_t begin, size_t end, Records& records,
+                     std::vector<ValidatorEntryKey>& keys,
+                     std::optional<size_t> fields = std::nullopt) const;
   // Sets the counts from the list; answers the first data line. Raises
   // FWESizeExceeded for more data lines than mostRecords.
   size_t CountLines(const ValidatorListText& list);

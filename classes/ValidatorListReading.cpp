@@ -2,6 +2,7 @@
 // and the duplicate test that finds every repeat of an earlier entry.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -55,8 +56,15 @@ void ValidatorListLayout::ReadRecordsFrom(const ValidatorListText& list, size_t 
   ReadRecordsIn(list, first, list.LineCount(), records);
 }
 
-void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
-                                        Records& records) const {
+namespace {
+
+// Fills records, one per line [begin, end) of the list, on all cores: read
+// fills a record from the cursor's line with the worker's reader, moves the
+// cursor on, and answers whether the line is as expected. False when a line
+// was not; the other lines are still read.
+template <typename Read>
+bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& list, size_t begin,
+                 size_t end, ValidatorListLayout::Records& records, const Read& read) {
   const size_t count = end - begin;
   // Every record is made first, so that threads can fill their own; existing
   // records are reused. Fresh memory is readied on all threads first.
@@ -64,22 +72,55 @@ void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t be
   if (records.capacity() < count) {
     records.reserve(count);
     ValidatorParallel::PrepareMemory(records.data(), count * sizeof(ValidatorPhoneNumber),
-                                     ValidatorParallel::Workers(SIZE_MAX, threads));
+                                     ValidatorParallel::Workers(SIZE_MAX, layout.threads));
   }
   records.resize(count);
 
   constexpr size_t kLinesPerPart = ValidatorListText::kLinesPerBlock;
   const size_t parts = (count + kLinesPerPart - 1) / kLinesPerPart;
-  std::vector<ValidatorRecordReader> readers(ValidatorParallel::Workers(parts, threads),
-                                             ValidatorRecordReader(*this));
+  std::vector<ValidatorRecordReader> readers(ValidatorParallel::Workers(parts, layout.threads),
+                                             ValidatorRecordReader(layout));
+  std::atomic<bool> expected{true};
   ValidatorParallel::For(parts, readers.size(), [&](size_t part, size_t worker) {
     const size_t partBegin = begin + part * kLinesPerPart;
     const size_t partEnd = std::min(end, partBegin + kLinesPerPart);
     ValidatorLineCursor cursor(list, partBegin);
+    bool partExpected = true;
     for (size_t line = partBegin; line < partEnd; ++line) {
-      readers[worker].Read(cursor.Next(), records[line - begin]);
+      partExpected &= read(readers[worker], cursor, line - begin);
     }
+    if (!partExpected) expected = false;
   });
+  return expected;
+}
+
+}  // namespace
+
+void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
+                                        Records& records) const {
+  ReadLinesIn(*this, list, begin, end, records,
+              [&records](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+                reader.Read(cursor.Next(), records[index]);
+                return true;
+              });
+}
+
+bool ValidatorListLayout::ReadEntriesIn(const ValidatorListText& list, size_t begin, size_t end,
+                                        Records& records, std::vector<ValidatorEntryKey>& keys,
+                                        std::optional<size_t> fields) const {
+  // The lines of a list with double quotes are checked on their own; those
+  // of one without are split whole as they are read.
+  if (fields.has_value() && list.quotes && !LinesSplitInto(list, end, separator, *fields)) {
+    return false;
+  }
+  const size_t unquotedFields = fields.has_value() && !list.quotes ? *fields : 0;
+  keys.resize(end - begin);
+  return ReadLinesIn(*this, list, begin, end, records,
+                     [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+                       const size_t lineFields = reader.ReadTextsAt(cursor, records[index]);
+                       keys[index] = ValidatorEntryKey::Of(records[index]);
+                       return unquotedFields == 0 || lineFields == unquotedFields;
+                     });
 }
 
 ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListText& list) {
@@ -97,14 +138,15 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
   ValidatorEntryTable<uint32_t> entries;
   entries.Reserve(std::min(count, kMostReservedEntries));
   Records batch;
+  std::vector<ValidatorEntryKey> keys;
   std::vector<uint8_t> partitionOf;
   std::vector<std::vector<uint32_t>> ofWorker(workers);
   for (size_t start = 0; start < count; start += kBatchRecords) {
     const size_t end = std::min(count, start + kBatchRecords);
-    ReadRecordsIn(list, first + start, first + end, batch);
+    ReadEntriesIn(list, first + start, first + end, batch, keys);
     partitionOf.resize(batch.size());
     for (size_t n = 0; n < batch.size(); ++n) {
-      partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable<uint32_t>::PartitionOf(batch[n].key));
+      partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable<uint32_t>::PartitionOf(keys[n]));
     }
     ValidatorParallel::For(workers, workers, [&](size_t worker, size_t) {
       const size_t begin = worker * ValidatorEntryTable<uint32_t>::kPartitions / workers;
@@ -120,12 +162,12 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
       for (size_t m = 0; m < mine.size(); ++m) {
         if (m + kAhead < mine.size()) {
           const uint32_t next = mine[m + kAhead];
-          entries.Prefetch(partitionOf[next], batch[next].key);
+          entries.Prefetch(partitionOf[next], keys[next]);
         }
         const uint32_t n = mine[m];
         // A new entry's first record is this one; a repeat's is found.
         uint32_t firstRecord = static_cast<uint32_t>(start + n);
-        entries.Insert(partitionOf[n], batch[n].key, firstRecord);
+        entries.Insert(partitionOf[n], keys[n], firstRecord);
         firstRecordOf[start + n] = firstRecord;
       }
     });

@@ -138,33 +138,12 @@ class PieceReader {
   bool failed = false;
 };
 
-// Whether the first `lines` lines of a piece without double quotes each
-// split into `fields` fields at separator, as ValidatorText::CountFields
-// counts them, in one pass over the text that counts the separators
-// between line breaks: the lines are short, and a pass for each costs more
-// than the counting.
-bool UnquotedLinesSplitInto(const ValidatorListText& piece, char separator, size_t fields) {
-  size_t line = 0;
-  size_t separators = 0;
-  for (const char c : piece.text) {
-    if (c == separator) {
-      ++separators;
-    } else if (c == '\n') {
-      // An empty line has no field.
-      if (separators + 1 != fields) return false;
-      if (++line == piece.LineCount()) return true;
-      separators = 0;
-    }
-  }
-  return line == piece.LineCount() || separators + 1 == fields;
-}
-
 // The most entries the duplicate test makes room for before it has seen
 // them: 12 MB.
 constexpr uint64_t kMostReserved = uint64_t{1} << 20;
 
 // The entries of a list read in pieces: a set of the first twelve bytes of
-// their SHA-1 keys.
+// their keys.
 using EntryKeys = ValidatorEntryTable<ValidatorNoValue>;
 
 // The pieces of one list read by ScanFile, on several threads: each thread
@@ -186,10 +165,11 @@ class PieceScan {
   // Where the first piece is read to, before Run, for the layout.
   std::string& FirstPiece() { return pieces[0].text; }
 
-  // The records of a piece's data lines from line first on; false when its
-  // lines do not split as the first line does.
-  using ReadPiece = std::function<bool(const ValidatorListText& piece, size_t first,
-                                       ValidatorListLayout::Records& records)>;
+  // The records of a piece's data lines from line first on, and the keys of
+  // their entries; false when its lines do not split as the first line does.
+  using ReadPiece =
+      std::function<bool(const ValidatorListText& piece, size_t first,
+                         ValidatorListLayout::Records& records, std::vector<ValidatorEntryKey>& keys)>;
 
   // Reads and visits the pieces, the first one read already, whose first
   // line is a header line or not; false when a piece is no 8-bit text or
@@ -237,7 +217,8 @@ class PieceScan {
     std::string text;
     ValidatorListText list;
     ValidatorListLayout::Records records;
-    uint64_t number = 0;  // in file order
+    std::vector<ValidatorEntryKey> keys;  // of the records' entries
+    uint64_t number = 0;                  // in file order
     size_t firstData = 0;
     bool readable = true;  // 8-bit text whose lines split as the first does
     bool ascii = true;
@@ -264,26 +245,26 @@ class PieceScan {
     piece.list = ValidatorListText::OfText(std::move(piece.text), pieceEncoding);
     piece.units = piece.list.CharCount();
     piece.ascii = FWStringUtils::IsAscii(piece.list.text);
-    piece.readable = readPiece(piece.list, piece.firstData, piece.records);
+    piece.readable = readPiece(piece.list, piece.firstData, piece.records, piece.keys);
     if (piece.readable) Group(piece);
   }
 
-  size_t GroupOf(const ValidatorPhoneNumber& record) const {
-    return EntryKeys::PartitionOf(record.key) * marked.size() / EntryKeys::kPartitions;
+  size_t GroupOf(const ValidatorEntryKey& key) const {
+    return EntryKeys::PartitionOf(key) * marked.size() / EntryKeys::kPartitions;
   }
 
   // Sorts the piece's records by group, by counting.
   void Group(Piece& piece) const {
-    const ValidatorListLayout::Records& records = piece.records;
+    const std::vector<ValidatorEntryKey>& keys = piece.keys;
     piece.groupStarts.assign(marked.size() + 1, 0);
-    for (const ValidatorPhoneNumber& record : records) ++piece.groupStarts[GroupOf(record) + 1];
+    for (const ValidatorEntryKey& key : keys) ++piece.groupStarts[GroupOf(key) + 1];
     for (size_t group = 1; group <= marked.size(); ++group) {
       piece.groupStarts[group] += piece.groupStarts[group - 1];
     }
     std::vector<size_t> next(piece.groupStarts.begin(), piece.groupStarts.end() - 1);
-    piece.grouped.resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      piece.grouped[next[GroupOf(records[i])]++] = static_cast<uint32_t>(i);
+    piece.grouped.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      piece.grouped[next[GroupOf(keys[i])]++] = static_cast<uint32_t>(i);
     }
   }
 
@@ -313,7 +294,7 @@ class PieceScan {
 
   // Marks the piece's repeats of earlier entries in one group, in its turn.
   void MarkRepeats(Piece& piece, size_t group) {
-    ValidatorListLayout::Records& records = piece.records;
+    const std::vector<ValidatorEntryKey>& keys = piece.keys;
     const uint32_t* begin = piece.grouped.data() + piece.groupStarts[group];
     const uint32_t* end = piece.grouped.data() + piece.groupStarts[group + 1];
     // The set is far bigger than the caches: each key's slot is fetched a
@@ -321,13 +302,13 @@ class PieceScan {
     constexpr ptrdiff_t kAhead = 8;
     for (const uint32_t* index = begin; index < end; ++index) {
       if (end - index > kAhead) {
-        const ValidatorPhoneNumber::Key& ahead = records[index[kAhead]].key;
+        const ValidatorEntryKey& ahead = keys[index[kAhead]];
         entries.Prefetch(EntryKeys::PartitionOf(ahead), ahead);
       }
-      ValidatorPhoneNumber& record = records[*index];
+      const ValidatorEntryKey& key = keys[*index];
       ValidatorNoValue none;
-      if (!entries.Insert(EntryKeys::PartitionOf(record.key), record.key, none)) {
-        record.status = ValidatorPhoneNumber::kStatusDuplicate;
+      if (!entries.Insert(EntryKeys::PartitionOf(key), key, none)) {
+        piece.records[*index].status = ValidatorPhoneNumber::kStatusDuplicate;
       }
     }
   }
@@ -435,16 +416,11 @@ ValidatorListLayout::ScanResult ValidatorListLayout::ScanFile(FWNotification& er
     ValidatorListLayout pieceLayout = *this;
     pieceLayout.threads = 1;
     const auto readPiece = [&pieceLayout, expected](const ValidatorListText& piece, size_t first,
-                                                    Records& records) {
-      const char pieceSeparator = pieceLayout.separator;
-      if (pieceSeparator != 0 &&
-          !(piece.quotes ? pieceLayout.LinesSplitInto(piece, piece.LineCount(), pieceSeparator,
-                                                      expected)
-                         : UnquotedLinesSplitInto(piece, pieceSeparator, expected))) {
-        return false;
-      }
-      pieceLayout.ReadRecordsFrom(piece, first, records);
-      return true;
+                                                    Records& records,
+                                                    std::vector<ValidatorEntryKey>& keys) {
+      return pieceLayout.ReadEntriesIn(
+          piece, first, piece.LineCount(), records, keys,
+          pieceLayout.separator != 0 ? std::optional<size_t>(expected) : std::nullopt);
     };
     if (!scan.Run(reader, header, std::min(mostRecords, kMostRecords), readPiece, visit, work)) {
       return ScanResult::NotScannable;

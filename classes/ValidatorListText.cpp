@@ -190,6 +190,11 @@ std::string_view ValidatorLineCursor::Next() {
   return current;
 }
 
+void ValidatorLineCursor::NextFields(char separator, std::vector<std::string_view>& fields) {
+  ValidatorText::SplitUnquotedLine(list.text, position, separator, fields);
+  ++line;
+}
+
 void ValidatorLineCursor::SkipTo(size_t target) {
   const size_t block = target / ValidatorListText::kLinesPerBlock;
   if (block < list.blockStarts.size() && block * ValidatorListText::kLinesPerBlock > line) {

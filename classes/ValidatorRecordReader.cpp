@@ -1,6 +1,7 @@
 #include "ValidatorRecordReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ValidatorCountries.h"
 #include "ValidatorListLayout.h"
@@ -21,26 +22,62 @@ void ValidatorRecordReader::ReadTexts(std::string_view line, ValidatorPhoneNumbe
   record.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
 }
 
+size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor,
+                                          ValidatorPhoneNumber& record) {
+  if (cursor.List().quotes || layout->separator == 0) {
+    ReadTexts(cursor.Next(), record);
+    return 0;
+  }
+  cursor.NextFields(layout->separator, fields);
+  const Texts texts = TextsOfFields(false);
+  record.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
+  return fields.size();
+}
+
 ValidatorRecordReader::Texts ValidatorRecordReader::TextsOf(std::string_view line) {
   // A list without separator has one field a line: the number.
   if (layout->separator == 0) return {line, CountryCodeOf(layout->countryCode), layout->locale};
   ValidatorText::SplitFields(line, layout->separator, fields, fieldsRead);
-  return {FieldOr(layout->phoneColumn, numberField, {}),
-          CountryCodeOf(FieldOr(layout->countryCodeColumn, countryField, layout->countryCode)),
-          FieldOr(layout->localeColumn, localeField, layout->locale)};
+  return TextsOfFields(true);
+}
+
+ValidatorRecordReader::Texts ValidatorRecordReader::TextsOfFields(bool unquote) {
+  return {FieldOr(layout->phoneColumn, numberField, {}, unquote),
+          CountryCodeOf(
+              FieldOr(layout->countryCodeColumn, countryField, layout->countryCode, unquote)),
+          FieldOr(layout->localeColumn, localeField, layout->locale, unquote)};
 }
 
 std::string_view ValidatorRecordReader::CountryCodeOf(std::string_view text) {
+  uint64_t shortText = 0;
+  ShortCountry* slot = nullptr;
+  if (text.size() <= sizeof shortText) {
+    if (!text.empty()) std::memcpy(&shortText, text.data(), text.size());
+    slot = &shortCountries[(shortText * 0x9E3779B97F4A7C15) >> 58];
+    if (slot->text == shortText && slot->textSize == text.size()) {
+      return std::string_view(slot->code.data(), slot->codeSize);
+    }
+  }
   auto found = countryCodes.find(text);
-  if (found != countryCodes.end()) return found->second;
-  std::string code = NormalizeCountryCode(text);
-  if (code.empty()) code = text;
-  if (countryCodes.size() >= kMostCountryTexts) return uncachedCode = std::move(code);
-  return countryCodes.emplace(text, std::move(code)).first->second;
+  if (found == countryCodes.end()) {
+    std::string code = NormalizeCountryCode(text);
+    if (code.empty()) code = text;
+    if (countryCodes.size() >= kMostCountryTexts) return uncachedCode = std::move(code);
+    found = countryCodes.emplace(text, std::move(code)).first;
+  }
+  const std::string& code = found->second;
+  if (slot != nullptr && code.size() <= slot->code.size()) {
+    slot->text = shortText;
+    slot->textSize = static_cast<uint8_t>(text.size());
+    slot->codeSize = static_cast<uint8_t>(code.size());
+    std::copy(code.begin(), code.end(), slot->code.begin());
+  }
+  return code;
 }
 
 std::string_view ValidatorRecordReader::FieldOr(int32_t column, std::string& buffer,
-                                                std::string_view fallback) {
+                                                std::string_view fallback, bool unquote) {
   if (column < 0 || static_cast<size_t>(column) >= fields.size()) return fallback;
-  return ValidatorText::UnquoteField(fields[static_cast<size_t>(column)], buffer);
+  const std::string_view field = fields[static_cast<size_t>(column)];
+  return unquote ? ValidatorText::UnquoteField(field, buffer) : field;
 }

@@ -9,6 +9,8 @@
 // One reader serves one thread going through many lines: it keeps the codes
 // of the country texts it has seen, since they repeat throughout a list.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 
 #include "ValidatorPhoneNumber.h"
 
+class ValidatorLineCursor;
 class ValidatorListLayout;
 
 class ValidatorRecordReader {
@@ -29,6 +32,10 @@ class ValidatorRecordReader {
   void Read(std::string_view line, ValidatorPhoneNumber& record);
   // Read without the key, for the texts alone.
   void ReadTexts(std::string_view line, ValidatorPhoneNumber& record);
+  // ReadTexts of the cursor's line, moving the cursor on. For a list without
+  // double quotes that has a separator, whose lines are split whole on the
+  // way, answers how many fields the line has; else 0.
+  size_t ReadTextsAt(ValidatorLineCursor& cursor, ValidatorPhoneNumber& record);
 
  private:
   // The number, country code and locale of the line, in the buffers.
@@ -38,11 +45,14 @@ class ValidatorRecordReader {
     std::string_view locale;
   };
   Texts TextsOf(std::string_view line);
+  // The texts of a line split into fields, which are unquoted or not.
+  Texts TextsOfFields(bool unquote);
   // NormalizeCountryCode(text), or the text itself when that is empty.
   std::string_view CountryCodeOf(std::string_view text);
-  // The unquoted field at column, or fallback when the line has no such
-  // field.
-  std::string_view FieldOr(int32_t column, std::string& buffer, std::string_view fallback);
+  // The field at column, unquoted into buffer or not, or fallback when the
+  // line has no such field.
+  std::string_view FieldOr(int32_t column, std::string& buffer, std::string_view fallback,
+                           bool unquote);
 
   struct Hash {
     using is_transparent = void;
@@ -56,6 +66,16 @@ class ValidatorRecordReader {
   size_t fieldsRead;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> countryCodes;
   std::string uncachedCode;
+  // The codes of country texts of up to eight bytes, each in a slot chosen
+  // by the text's bytes read as a number: most lines find theirs there
+  // without hashing the text.
+  struct ShortCountry {
+    uint64_t text = 0;
+    uint8_t textSize = UINT8_MAX;  // none
+    uint8_t codeSize = 0;
+    std::array<char, sizeof text> code{};
+  };
+  std::array<ShortCountry, 64> shortCountries;
   std::vector<std::string_view> fields;
   std::string numberField;
   std::string countryField;

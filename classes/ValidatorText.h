@@ -34,6 +34,14 @@ size_t CountFields(std::string_view line, char separator);
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
                  size_t limit = SIZE_MAX);
 
+// The line of a text without double quotes that starts at position, split
+// into all its fields at separator (not LF) as SplitFields splits it: fields
+// is cleared and refilled, and position moves past the line's LF, or to the
+// end. It looks at eight bytes at a time, and so reads a list's lines a few
+// times faster than finding their ends and splitting them one by one.
+void SplitUnquotedLine(std::string_view text, size_t& position, char separator,
+                       std::vector<std::string_view>& fields);
+
 // FWStringUtils::UnquoteField(field): the field itself when it has no double
 // quote, else its unquoted form written into buffer.
 std::string_view UnquoteField(std::string_view field, std::string& buffer);

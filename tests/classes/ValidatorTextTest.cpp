@@ -113,6 +113,38 @@ TEST(ValidatorText, FieldsMatchQuotedSplit) {
   }
 }
 
+// Lines longer than a word, with their separators and line breaks on every
+// side of a word's bounds, and the texts of the other tests without quotes.
+TEST(ValidatorText, UnquotedLinesSplitAsLineEndsAndSplitFieldsSplitThem) {
+  std::vector<std::string> texts;
+  for (const std::string& text : AllTexts()) {
+    if (!ValidatorText::HasQuote(text)) texts.push_back(text);
+  }
+  const std::string alphabet = "ab,;\t\n\xC3\xA9";
+  std::mt19937 random(20261215);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(random() % 70, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (char separator : std::string(",;\t\x01")) {
+      SCOPED_TRACE(testing::PrintToString(text) + " split at " + testing::PrintToString(separator));
+      std::vector<std::string_view> expected;
+      std::vector<std::string_view> got = {"stale"};
+      for (size_t start = 0, position = 0; start < text.size();) {
+        const size_t end = ValidatorText::LineEnd(text, start, false);
+        ValidatorText::SplitFields(std::string_view(text).substr(start, end - start), separator,
+                                   expected);
+        start = end + 1;
+        ValidatorText::SplitUnquotedLine(text, position, separator, got);
+        ASSERT_EQ(expected, got);
+        ASSERT_EQ(std::min(start, text.size()), position);
+      }
+    }
+  }
+}
+
 TEST(ValidatorText, CsvFieldsMatchCsvQuote) {
   const std::string separators = ",;\t\n\"";
   for (const std::string& text : AllTexts()) {

@@ -1,9 +1,12 @@
 #include "ValidatorEntryKey.h"
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "FWStringUtils.h"
 
 namespace {
 
@@ -29,33 +32,42 @@ const Secrets& ProcessSecrets() {
   return secrets;
 }
 
-// One 64-bit lane of the hash of size bytes, which are followed by at least
-// seven zero bytes that fill the last word.
+// One 64-bit lane of the hash of size bytes, which are followed by at
+// least fifteen zero bytes that fill their last sixteen.
 uint64_t Lane(const char* bytes, size_t size, const uint64_t* secret) {
   uint64_t state = secret[0] ^ size;
-  for (size_t offset = 0; offset < size; offset += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, bytes + offset, sizeof word);
-    state = Mix(word ^ secret[1], state ^ secret[2]);
+  for (size_t offset = 0; offset < size; offset += 2 * sizeof(uint64_t)) {
+    state = Mix(FWStringUtils::LoadWord(bytes + offset) ^ secret[1],
+                FWStringUtils::LoadWord(bytes + offset + sizeof(uint64_t)) ^ state);
   }
-  return Mix(state ^ secret[0], secret[1]);
+  return Mix(state ^ secret[2], secret[1]);
 }
 
 }  // namespace
 
 ValidatorEntryKey ValidatorEntryKey::Of(const ValidatorPhoneNumber& record) {
-  thread_local std::string message;
-  message.assign(record.express ? "x," : "e,");
-  for (std::string_view piece : {record.Number(), std::string_view(","), record.CountryCode(),
-                                 std::string_view(","), record.Locale()}) {
-    message.append(piece);
+  // Most messages fit in a block on the stack; a country text read as it
+  // is may be longer.
+  constexpr size_t kPadding = 2 * sizeof(uint64_t) - 1;
+  const std::string_view pieces[] = {record.express ? "x," : "e,", record.Number(), ",",
+                                     record.CountryCode(), ",", record.Locale()};
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::array<char, 160> message;
+  std::string longMessage;
+  char* joined = message.data();
+  if (size + kPadding > message.size()) {
+    longMessage.resize(size + kPadding);
+    joined = longMessage.data();
   }
-  const size_t size = message.size();
-  message.append(sizeof(uint64_t) - 1, '\0');
+  for (size_t at = 0; std::string_view piece : pieces) {
+    std::memcpy(joined + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  std::memset(joined + size, 0, kPadding);
 
   const Secrets& secrets = ProcessSecrets();
-  const uint64_t lanes[2] = {Lane(message.data(), size, &secrets[0]),
-                             Lane(message.data(), size, &secrets[3])};
+  const uint64_t lanes[2] = {Lane(joined, size, &secrets[0]), Lane(joined, size, &secrets[3])};
   ValidatorEntryKey key;
   static_assert(sizeof key.words == sizeof lanes);
   std::memcpy(key.words.data(), lanes, sizeof lanes);

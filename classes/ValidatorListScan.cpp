@@ -111,7 +111,9 @@ class PieceReader {
   // Where the last piece in the buffer ends: after an LF outside quotes that
   // ends a line that is not empty; 0 when there is none.
   size_t LastCut() const {
-    size_t quotes = static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '"'));
+    size_t quotes = buffer.find('"') == std::string::npos
+                        ? 0
+                        : static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '"'));
     size_t end = buffer.size();
     while (end > 1) {
       const size_t lf = buffer.rfind('\n', end - 1);

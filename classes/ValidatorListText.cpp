@@ -77,6 +77,18 @@ uint64_t ValidatorListText::CharCount() const {
 template <typename Found>
 void ForEachLineBreak(std::string_view text, size_t begin, size_t end, bool quotes, bool& odd,
                       Found found) {
+  if (!quotes) {
+    // Eight bytes at a time: lines are short, and a search for each line
+    // break costs more than looking at every byte.
+    const std::string_view upToEnd = text.substr(0, end);
+    for (size_t offset = begin; offset < end; offset += sizeof(uint64_t)) {
+      for (uint64_t lineBreaks = FWStringUtils::MarkBytes(FWStringUtils::WordAt(upToEnd, offset), '\n');
+           lineBreaks != 0; lineBreaks &= lineBreaks - 1) {
+        found(offset + FWStringUtils::FirstMarkedByte(lineBreaks));
+      }
+    }
+    return;
+  }
   for (size_t from = begin; from < end;) {
     const void* hit = std::memchr(text.data() + from, '\n', end - from);
     const size_t lf =
@@ -157,18 +169,22 @@ std::string_view ValidatorListText::Line(size_t i) const {
 
 void ValidatorListText::IndexLines() {
   lineOffsets.resize(lineCount);
-  ValidatorParallel::For(blockStarts.size(), ValidatorParallel::Workers(blockStarts.size(), 0),
-                         [this](size_t block, size_t) {
-                           const size_t begin = block * kLinesPerBlock;
-                           const size_t end = std::min<size_t>(lineCount, begin + kLinesPerBlock);
-                           ValidatorLineCursor cursor(*this, begin);
-                           for (size_t line = begin; line < end; ++line) {
-                             const size_t offset = cursor.Position() - blockStarts[block];
-                             lineOffsets[line] =
-                                 offset < kFar ? static_cast<uint32_t>(offset) : kFar;
-                             cursor.Next();
-                           }
-                         });
+  ValidatorParallel::For(
+      blockStarts.size(), ValidatorParallel::Workers(blockStarts.size(), 0),
+      [this](size_t block, size_t) {
+        const size_t blockStart = blockStarts[block];
+        const size_t blockEnd = block + 1 < blockStarts.size() ? blockStarts[block + 1] : text.size();
+        const size_t end = std::min<size_t>(lineCount, (block + 1) * kLinesPerBlock);
+        size_t line = block * kLinesPerBlock;
+        lineOffsets[line] = 0;
+        // A block starts outside quotes.
+        bool odd = false;
+        ForEachLineBreak(text, blockStart, blockEnd, quotes, odd, [&](size_t lf) {
+          if (++line >= end) return;
+          const size_t offset = lf + 1 - blockStart;
+          lineOffsets[line] = offset < kFar ? static_cast<uint32_t>(offset) : kFar;
+        });
+      });
 }
 
 std::string_view ValidatorListText::IndexedLine(size_t i) const {

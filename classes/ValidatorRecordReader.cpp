@@ -1,7 +1,6 @@
 #include "ValidatorRecordReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ValidatorCountries.h"
 #include "ValidatorListLayout.h"
@@ -52,7 +51,9 @@ std::string_view ValidatorRecordReader::CountryCodeOf(std::string_view text) {
   uint64_t shortText = 0;
   ShortCountry* slot = nullptr;
   if (text.size() <= sizeof shortText) {
-    if (!text.empty()) std::memcpy(&shortText, text.data(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      shortText |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+    }
     slot = &shortCountries[(shortText * 0x9E3779B97F4A7C15) >> 58];
     if (slot->text == shortText && slot->textSize == text.size()) {
       return std::string_view(slot->code.data(), slot->codeSize);

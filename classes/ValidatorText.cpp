@@ -1,9 +1,10 @@
 #include "ValidatorText.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
+
+#include "FWStringUtils.h"
 
 namespace ValidatorText {
 
@@ -37,20 +38,6 @@ size_t Find(std::string_view text, char c, size_t from) {
 uint8_t NeedsQuotes(char c) {
   const auto byte = static_cast<uint8_t>(c);
   return static_cast<uint8_t>((static_cast<uint8_t>(byte - 0x20) >= 0x5F) | (byte == kQuote));
-}
-
-// One bit, the highest, in each byte of word that is zero. Exact: a byte's
-// test carries into no other byte.
-uint64_t ZeroBytes(uint64_t word) {
-  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-}
-
-// The eight bytes of text from offset, zero beyond its end.
-uint64_t WordAt(std::string_view text, size_t offset) {
-  uint64_t word = 0;
-  std::memcpy(&word, text.data() + offset, std::min(sizeof word, text.size() - offset));
-  return word;
 }
 
 }  // namespace
@@ -109,11 +96,6 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string_
 
 void SplitUnquotedLine(std::string_view text, size_t& position, char separator,
                        std::vector<std::string_view>& fields) {
-  // The lowest byte of a word is its first: bit 8k + 7 marks byte k.
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kEveryByte = 0x0101010101010101;
-  const uint64_t separators = kEveryByte * static_cast<uint8_t>(separator);
-  const uint64_t lineBreaks = kEveryByte * static_cast<uint8_t>('\n');
   fields.clear();
   // An empty line has no field.
   if (position < text.size() && text[position] == '\n') {
@@ -122,11 +104,11 @@ void SplitUnquotedLine(std::string_view text, size_t& position, char separator,
   }
   size_t start = position;
   for (size_t offset = position; offset < text.size(); offset += sizeof(uint64_t)) {
-    const uint64_t word = WordAt(text, offset);
-    const uint64_t lineBreak = ZeroBytes(word ^ lineBreaks);
-    for (uint64_t found = ZeroBytes(word ^ separators) | lineBreak; found != 0;
+    const uint64_t word = FWStringUtils::WordAt(text, offset);
+    const uint64_t lineBreak = FWStringUtils::MarkBytes(word, '\n');
+    for (uint64_t found = FWStringUtils::MarkBytes(word, separator) | lineBreak; found != 0;
          found &= found - 1) {
-      const size_t at = offset + static_cast<size_t>(std::countr_zero(found)) / 8;
+      const size_t at = offset + FWStringUtils::FirstMarkedByte(found);
       fields.push_back(text.substr(start, at - start));
       start = at + 1;
       if ((lineBreak & found & -found) != 0) {

@@ -86,24 +86,6 @@ locale_t UnicodeLocale() {
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-// Words are read little-endian, so byte j of a word is bits 8j to 8j+7.
-static_assert(std::endian::native == std::endian::little);
-
-uint64_t LoadWord(const void* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// Marks each zero byte of word with its high bit, and nothing else.
-uint64_t ZeroBytes(uint64_t word) {
-  return ~(((word & ~kHighBits) + ~kHighBits) | word | ~kHighBits);
-}
-
-// Offset within a word loaded by LoadWord of the byte that the lowest marked
-// high bit belongs to.
-size_t FirstMarkedByte(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
-
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
@@ -276,12 +258,9 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
     if (hits != 0) return from + std::countr_zero(hits);
   }
 #endif
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  const uint64_t repeatedA = kOnes * static_cast<unsigned char>(a);
-  const uint64_t repeatedB = kOnes * static_cast<unsigned char>(b);
   for (; end - from >= 8; from += 8) {
     const uint64_t word = LoadWord(from);
-    const uint64_t hits = ZeroBytes(word ^ repeatedA) | ZeroBytes(word ^ repeatedB);
+    const uint64_t hits = MarkBytes(word, a) | MarkBytes(word, b);
     if (hits != 0) return from + FirstMarkedByte(hits);
   }
   while (from < end && *from != a && *from != b) ++from;

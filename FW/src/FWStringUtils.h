@@ -5,7 +5,10 @@
 // All functions are reentrant. The byte tables and the case-folding map are
 // built once, on first use, behind std::call_once.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,5 +85,34 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Decompresses at most maximum bytes of output; what came before a failure or
 // the cut is returned.
 std::string Inflate(std::string_view data, bool gzip, size_t maximum = SIZE_MAX);
+
+// Looking at eight bytes at a time: a word holds byte j of the text in bits
+// 8j to 8j + 7, and marks a byte with its highest bit.
+static_assert(std::endian::native == std::endian::little);
+inline uint64_t LoadWord(const void* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+// The eight bytes of text from offset, zero beyond its end.
+inline uint64_t WordAt(std::string_view text, size_t offset) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + offset, std::min(sizeof word, text.size() - offset));
+  return word;
+}
+// Marks each zero byte of word, and nothing else: no byte's test carries
+// into another.
+inline uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+}
+// Marks each byte of word that equals byte.
+inline uint64_t MarkBytes(uint64_t word, char byte) {
+  return ZeroBytes(word ^ (0x0101010101010101ULL * static_cast<unsigned char>(byte)));
+}
+// The offset in its word of the byte of the lowest mark.
+inline size_t FirstMarkedByte(uint64_t marks) {
+  return static_cast<size_t>(std::countr_zero(marks)) / 8;
+}
 
 }  // namespace FWStringUtils

@@ -61,7 +61,7 @@ ValidatorEntryKey ValidatorEntryKey::Of(const ValidatorPhoneNumber& record) {
     joined = longMessage.data();
   }
   for (size_t at = 0; std::string_view piece : pieces) {
-    std::memcpy(joined + at, piece.data(), piece.size());
+    FWStringUtils::CopyShort(joined + at, piece);
     at += piece.size();
   }
   std::memset(joined + size, 0, kPadding);

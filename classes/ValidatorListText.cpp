@@ -125,14 +125,24 @@ void ValidatorListText::FindLines() {
     }
   }
   std::vector<size_t> breaksBefore(pieces + 1, 0);
-  ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
-    bool odd = oddBefore[piece] != 0;
-    size_t breaks = 0;
-    ForEachLineBreak(text, pieceBegin(piece), pieceEnd(piece), quotes, odd,
-                     [&breaks](size_t) { ++breaks; });
-    breaksBefore[piece + 1] = breaks;
-  });
-  for (size_t piece = 0; piece < pieces; ++piece) breaksBefore[piece + 1] += breaksBefore[piece];
+  if (pieces == 1) {
+    // A text of one piece, such as a piece of a list read in pieces, is
+    // searched once: its lines are counted as the blocks' starts are noted.
+    blockStarts.assign(1, 0);
+    bool odd = false;
+    ForEachLineBreak(text, 0, text.size(), quotes, odd, [&](size_t lf) {
+      if (++breaksBefore[1] % kLinesPerBlock == 0) blockStarts.push_back(lf + 1);
+    });
+  } else {
+    ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
+      bool odd = oddBefore[piece] != 0;
+      size_t breaks = 0;
+      ForEachLineBreak(text, pieceBegin(piece), pieceEnd(piece), quotes, odd,
+                       [&breaks](size_t) { ++breaks; });
+      breaksBefore[piece + 1] = breaks;
+    });
+    for (size_t piece = 0; piece < pieces; ++piece) breaksBefore[piece + 1] += breaksBefore[piece];
+  }
 
   // Every line break ends a line; text after the last one is one more line.
   // The empty lines at the end are dropped: with an odd number of quotes in
@@ -149,7 +159,12 @@ void ValidatorListText::FindLines() {
   }
 
   // Block j starts after the (j * kLinesPerBlock)-th line break.
-  blockStarts.assign((lineCount + kLinesPerBlock - 1) / kLinesPerBlock, 0);
+  const size_t blocks = (lineCount + kLinesPerBlock - 1) / kLinesPerBlock;
+  if (pieces == 1) {
+    blockStarts.resize(blocks);
+    return;
+  }
+  blockStarts.assign(blocks, 0);
   ValidatorParallel::For(pieces, workers, [&](size_t piece, size_t) {
     bool odd = oddBefore[piece] != 0;
     size_t line = breaksBefore[piece];

@@ -141,7 +141,7 @@ void ValidatorPhoneNumber::StoreTexts(std::string_view number, std::string_view 
     target = heap.data;
   }
   for (std::string_view text : {number, countryCode, locale}) {
-    if (!text.empty()) std::memcpy(target, text.data(), text.size());
+    FWStringUtils::CopyShort(target, text);
     target += text.size();
   }
   FreeTexts();

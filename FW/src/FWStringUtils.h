@@ -115,4 +115,24 @@ inline size_t FirstMarkedByte(uint64_t marks) {
   return static_cast<size_t>(std::countr_zero(marks)) / 8;
 }
 
+// memcpy for the few bytes of a text, without a call: two loads that may
+// overlap cover sizes from n to 2n, and never read outside the text.
+inline void CopyShort(char* to, std::string_view text) {
+  const char* from = text.data();
+  const size_t size = text.size();
+  if (size >= 8 && size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0 && size < 4) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  } else if (size > 16) {
+    std::memcpy(to, from, size);
+  }
+}
+
 }  // namespace FWStringUtils

@@ -420,9 +420,15 @@ class ValidatorListModel {
   // Puts the rows in the order of their records' cells in column, equal
   // ones in the order of the list.
   void SortRows(std::vector<uint32_t>& rows, int32_t column, bool descending) const;
-  // Whether a cell of the record contains the match's text.
-  bool RecordContains(size_t record, const ValidatorTextMatch& match, ResultMatches& results,
-                      CellCache& cache) const;
+  // Whether a cell of the record contains the match's text. codesMayMatch:
+  // CountryCodesMayMatch(match).
+  bool RecordContains(size_t record, const ValidatorTextMatch& match, bool codesMayMatch,
+                      ResultMatches& results, CellCache& cache) const;
+  // Whether the match's text may be in a record's country code when it is
+  // not in the record's line: in a code the country table gives, or in the
+  // list's own default. A record's number and any other country code are
+  // pieces of its line.
+  bool CountryCodesMayMatch(const ValidatorTextMatch& match) const;
 
   size_t mostRecords;
   ValidatorListRecords records;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ValidatorCountries.h"
 #include "ValidatorListModel.h"
 #include "ValidatorParallel.h"
 
@@ -51,7 +52,8 @@ void ValidatorListModel::OrderRows(const ValidatorPhoneNumberSelector& selector,
 }
 
 bool ValidatorListModel::RecordContains(size_t index, const ValidatorTextMatch& match,
-                                        ResultMatches& results, CellCache& cache) const {
+                                        bool codesMayMatch, ResultMatches& results,
+                                        CellCache& cache) const {
   const int32_t status = records.Status(index);
   // A list has a few Results: each is looked at once.
   auto known = std::find_if(results.begin(), results.end(),
@@ -60,15 +62,31 @@ bool ValidatorListModel::RecordContains(size_t index, const ValidatorTextMatch& 
     known = results.emplace(results.end(), status, match.In(ShownResult(status)));
   }
   if (known->second) return true;
-  const ValidatorPhoneNumber& record = RecordOf(index, cache);
-  if (match.In(record.CountryCode()) || match.In(record.Number())) return true;
   // A field of the list is a piece of its line, unless quotes were taken
   // off it: a line without quotes and without the text has no such field.
+  // Nor has it the text in its number, and in its country code only when
+  // that is one the country table gave; then the record need not be read
+  // again from the line.
   const std::string_view line = RecordLine(index);
   const bool fieldsMayMatch = line.find('"') != std::string_view::npos || match.In(line);
+  if (fieldsMayMatch || codesMayMatch) {
+    const ValidatorPhoneNumber& record = RecordOf(index, cache);
+    if (match.In(record.CountryCode()) || match.In(record.Number())) return true;
+  }
   for (int32_t column = kColumnCount; column < GetNumberCols(); ++column) {
     if (!fieldsMayMatch && KindOfColumn(column) == ColumnKind::ListField) continue;
     if (match.In(ShownCellText(index, column, cache))) return true;
+  }
+  return false;
+}
+
+bool ValidatorListModel::CountryCodesMayMatch(const ValidatorTextMatch& match) const {
+  if (loadedList == nullptr) return true;
+  const std::string& listDefault = loadedList->layout.countryCode;
+  if (match.In(listDefault) || match.In(NormalizeCountryCode(listDefault))) return true;
+  // Every code of the table is the code of an alpha-3 code.
+  for (const auto& [iso3, code] : ValidatorCountries().countryByIso3) {
+    if (match.In(code)) return true;
   }
   return false;
 }
@@ -82,12 +100,15 @@ void ValidatorListModel::FilterRows(std::vector<uint32_t>& rows,
   std::vector<size_t> kept(parts, 0);
   std::vector<ResultMatches> results(workers);
   std::vector<CellCache> caches(workers);
+  const bool codesMayMatch = CountryCodesMayMatch(match);
   ValidatorParallel::For(parts, workers, [&](size_t part, size_t worker) {
     const size_t begin = part * kRowsPerPart;
     const size_t end = std::min(rows.size(), begin + kRowsPerPart);
     size_t next = begin;
     for (size_t i = begin; i < end; ++i) {
-      if (RecordContains(rows[i], match, results[worker], caches[worker])) rows[next++] = rows[i];
+      if (RecordContains(rows[i], match, codesMayMatch, results[worker], caches[worker])) {
+        rows[next++] = rows[i];
+      }
     }
     kept[part] = next - begin;
   });
@@ -171,6 +192,7 @@ bool ValidatorListModel::FindRow(std::string_view text, int32_t from, bool forwa
   std::vector<size_t> found(parts, kNone);
   std::vector<ResultMatches> results(workers);
   std::vector<CellCache> caches(workers);
+  const bool codesMayMatch = CountryCodesMayMatch(match);
   try {
     const ValidatorParallel::StopWhen stop(
         progress ? std::function<bool()>([&progress] { return !progress(0, 0); })
@@ -180,7 +202,8 @@ bool ValidatorListModel::FindRow(std::string_view text, int32_t from, bool forwa
       const size_t end = std::min(count, (part + 1) * kRowsPerPart);
       for (size_t step = part * kRowsPerPart; step < end; ++step) {
         const size_t position = rowAt(step);
-        if (RecordContains(viewRows[position], match, results[worker], caches[worker])) {
+        if (RecordContains(viewRows[position], match, codesMayMatch, results[worker],
+                           caches[worker])) {
           found[part] = position;
           size_t first = firstPart.load();
           while (part < first && !firstPart.compare_exchange_weak(first, part)) {

@@ -1425,6 +1425,37 @@ TEST_F(ValidatorListModelTest, TheFilterKeepsRowsWithACellThatContainsTheTextIgn
   EXPECT_EQ((std::vector<uint32_t>{}), model.GetViewRows());
 }
 
+// The filter and Find pass over the rows whose lines lack the text without
+// reading their records again: a country code the country table gave, or
+// one with quotes taken off, is still found.
+TEST_F(ValidatorListModelTest, TheFilterFindsCountryCodesTheLinesDoNotSpell) {
+  LoadList(files.Write("list.csv",
+                       "Country;Phone\n"
+                       "Germany;+49 30 1111111\n"
+                       "276;+49 30 2222222\n"
+                       "Xy;+49 30 3333333\n"
+                       "\"Ger\"\"many\";+49 30 4444444\n"));
+  const ValidatorPhoneNumberSelector& all = ValidatorViewInfoOf(ValidatorView::All).selector;
+  struct Case {
+    std::string filter;
+    std::vector<uint32_t> records;
+  };
+  const Case cases[] = {
+      {"de", {0, 1}},  // Germany and 276 are DE
+      {"XY", {2}},     // a code the table does not know, as written
+      {"r\"m", {3}},   // the country without its quotes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, c.filter));
+    EXPECT_EQ(c.records, model.GetViewRows());
+  }
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, ""));
+  int32_t row = -1;
+  ASSERT_TRUE(model.FindRow("DE", 1, true, row));
+  EXPECT_EQ(1, row);
+}
+
 TEST_F(ValidatorListModelTest, TheSortAndTheFilterStayWhenTheViewChanges) {
   LoadList(files.Write("list.csv", kSpelledList));
   ValidatorListModel::PreparedView prepared;

@@ -362,6 +362,9 @@ class ValidatorListLayout {
   bool ReadEntriesIn(const ValidatorListText& list, size_t begin, size_t end, Records& records,
                      std::vector<ValidatorEntryKey>& keys,
                      std::optional<size_t> fields = std::nullopt) const;
+  // The keys of the entries of lines [begin, end), without their records.
+  void ReadKeysIn(const ValidatorListText& list, size_t begin, size_t end,
+                  std::vector<ValidatorEntryKey>& keys) const;
   // Sets the counts from the list; answers the first data line. Raises
   // FWESizeExceeded for more data lines than mostRecords.
   size_t CountLines(const ValidatorListText& list);

@@ -58,26 +58,28 @@ void ValidatorListLayout::ReadRecordsFrom(const ValidatorListText& list, size_t 
 
 namespace {
 
-// Fills records, one per line [begin, end) of the list, on all cores: read
-// fills a record from the cursor's line with the worker's reader, moves the
-// cursor on, and answers whether the line is as expected. False when a line
-// was not; the other lines are still read.
-template <typename Read>
-bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& list, size_t begin,
-                 size_t end, ValidatorListLayout::Records& records, const Read& read) {
-  const size_t count = end - begin;
-  // Every record is made first, so that threads can fill their own; existing
-  // records are reused. Fresh memory is readied on all threads first.
+// Makes records hold count records, reusing existing ones: every record is
+// made first, so that threads can fill their own. Fresh memory is readied
+// on all threads first.
+void PrepareRecords(ValidatorListLayout::Records& records, size_t count, size_t threads) {
   if (records.size() > count) records.resize(count);
   if (records.capacity() < count) {
     records.reserve(count);
     ValidatorParallel::PrepareMemory(records.data(), count * sizeof(ValidatorPhoneNumber),
-                                     ValidatorParallel::Workers(SIZE_MAX, layout.threads));
+                                     ValidatorParallel::Workers(SIZE_MAX, threads));
   }
   records.resize(count);
+}
 
+// Reads lines [begin, end) of the list on all cores: read(reader, cursor,
+// index, worker) reads the cursor's line, the index-th, with the worker's
+// reader, moves the cursor on, and answers whether the line is as
+// expected. False when a line was not; the other lines are still read.
+template <typename Read>
+bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& list, size_t begin,
+                 size_t end, const Read& read) {
   constexpr size_t kLinesPerPart = ValidatorListText::kLinesPerBlock;
-  const size_t parts = (count + kLinesPerPart - 1) / kLinesPerPart;
+  const size_t parts = (end - begin + kLinesPerPart - 1) / kLinesPerPart;
   std::vector<ValidatorRecordReader> readers(ValidatorParallel::Workers(parts, layout.threads),
                                              ValidatorRecordReader(layout));
   std::atomic<bool> expected{true};
@@ -87,7 +89,7 @@ bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& lis
     ValidatorLineCursor cursor(list, partBegin);
     bool partExpected = true;
     for (size_t line = partBegin; line < partEnd; ++line) {
-      partExpected &= read(readers[worker], cursor, line - begin);
+      partExpected &= read(readers[worker], cursor, line - begin, worker);
     }
     if (!partExpected) expected = false;
   });
@@ -98,8 +100,10 @@ bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& lis
 
 void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t begin, size_t end,
                                         Records& records) const {
-  ReadLinesIn(*this, list, begin, end, records,
-              [&records](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+  PrepareRecords(records, end - begin, threads);
+  ReadLinesIn(*this, list, begin, end,
+              [&records](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
+                         size_t) {
                 reader.Read(cursor.Next(), records[index]);
                 return true;
               });
@@ -114,21 +118,43 @@ bool ValidatorListLayout::ReadEntriesIn(const ValidatorListText& list, size_t be
     return false;
   }
   const size_t unquotedFields = fields.has_value() && !list.quotes ? *fields : 0;
+  PrepareRecords(records, end - begin, threads);
   keys.resize(end - begin);
-  return ReadLinesIn(*this, list, begin, end, records,
-                     [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+  return ReadLinesIn(*this, list, begin, end,
+                     [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
+                         size_t) {
                        const size_t lineFields = reader.ReadTextsAt(cursor, records[index]);
                        keys[index] = ValidatorEntryKey::Of(records[index]);
                        return unquotedFields == 0 || lineFields == unquotedFields;
                      });
 }
 
+void ValidatorListLayout::ReadKeysIn(const ValidatorListText& list, size_t begin, size_t end,
+                                     std::vector<ValidatorEntryKey>& keys) const {
+  keys.resize(end - begin);
+  // Each line's texts pass through one record of the worker's, in a cache
+  // line of its own.
+  struct alignas(64) Passing {
+    ValidatorPhoneNumber record;
+  };
+  std::vector<Passing> passing(ValidatorParallel::Workers(SIZE_MAX, threads));
+  ReadLinesIn(*this, list, begin, end,
+              [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
+                  size_t worker) {
+                ValidatorPhoneNumber& record = passing[worker].record;
+                reader.ReadTextsAt(cursor, record);
+                keys[index] = ValidatorEntryKey::Of(record);
+                return true;
+              });
+}
+
 ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListText& list) {
   const size_t first = CountLines(list);
   const size_t count = list.LineCount() - first;
-  // The records are read a batch at a time, on all cores; then each thread
-  // tests the batch's records of its own partitions of the entries, in
-  // list order, so that an entry's first record is the first in the list.
+  // The keys of the records' entries are read a batch at a time, on all
+  // cores; then each thread tests the batch's keys of its own partitions of
+  // the entries, in list order, so that an entry's first record is the
+  // first in the list.
   constexpr size_t kBatchRecords = size_t{1} << 17;
   const size_t workers = ValidatorParallel::Workers(SIZE_MAX, threads);
   std::vector<uint32_t> firstRecordOf;
@@ -137,15 +163,14 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
   firstRecordOf.resize(count);
   ValidatorEntryTable<uint32_t> entries;
   entries.Reserve(std::min(count, kMostReservedEntries));
-  Records batch;
   std::vector<ValidatorEntryKey> keys;
   std::vector<uint8_t> partitionOf;
   std::vector<std::vector<uint32_t>> ofWorker(workers);
   for (size_t start = 0; start < count; start += kBatchRecords) {
     const size_t end = std::min(count, start + kBatchRecords);
-    ReadEntriesIn(list, first + start, first + end, batch, keys);
-    partitionOf.resize(batch.size());
-    for (size_t n = 0; n < batch.size(); ++n) {
+    ReadKeysIn(list, first + start, first + end, keys);
+    partitionOf.resize(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n) {
       partitionOf[n] = static_cast<uint8_t>(ValidatorEntryTable<uint32_t>::PartitionOf(keys[n]));
     }
     ValidatorParallel::For(workers, workers, [&](size_t worker, size_t) {
@@ -153,7 +178,7 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
       const size_t end = (worker + 1) * ValidatorEntryTable<uint32_t>::kPartitions / workers;
       std::vector<uint32_t>& mine = ofWorker[worker];
       mine.clear();
-      for (size_t n = 0; n < batch.size(); ++n) {
+      for (size_t n = 0; n < keys.size(); ++n) {
         if (partitionOf[n] >= begin && partitionOf[n] < end) mine.push_back(static_cast<uint32_t>(n));
       }
       // The table is far bigger than the caches: each key's slot is

@@ -43,14 +43,14 @@ uint64_t Lane(const char* bytes, size_t size, const uint64_t* secret) {
   return Mix(state ^ secret[2], secret[1]);
 }
 
-}  // namespace
-
-ValidatorEntryKey ValidatorEntryKey::Of(const ValidatorPhoneNumber& record) {
+// The key of the message mode, number, country code and locale joined with
+// commas.
+ValidatorEntryKey KeyOfMessage(bool express, std::string_view number, std::string_view countryCode,
+                               std::string_view locale) {
   // Most messages fit in a block on the stack; a country text read as it
   // is may be longer.
   constexpr size_t kPadding = 2 * sizeof(uint64_t) - 1;
-  const std::string_view pieces[] = {record.express ? "x," : "e,", record.Number(), ",",
-                                     record.CountryCode(), ",", record.Locale()};
+  const std::string_view pieces[] = {express ? "x," : "e,", number, ",", countryCode, ",", locale};
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   std::array<char, 160> message;
@@ -72,4 +72,89 @@ ValidatorEntryKey ValidatorEntryKey::Of(const ValidatorPhoneNumber& record) {
   static_assert(sizeof key.words == sizeof lanes);
   std::memcpy(key.words.data(), lanes, sizeof lanes);
   return key;
+}
+
+// Sixteen bytes or fewer of a text as two words, loaded from the text
+// itself: loads that may overlap cover sizes from n to 2n. With the size
+// they tell every byte.
+struct Words {
+  uint64_t first = 0;
+  uint64_t second = 0;
+};
+Words ShortWords(const char* bytes, size_t size) {
+  if (size >= 8) return {FWStringUtils::LoadWord(bytes), FWStringUtils::LoadWord(bytes + size - 8)};
+  if (size >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + size - 4, sizeof last);
+    return {first, last};
+  }
+  if (size > 0) {
+    const auto byte = [bytes](size_t at) { return uint64_t{static_cast<uint8_t>(bytes[at])}; };
+    return {byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16, 0};
+  }
+  return {};
+}
+
+// Both lanes of the hash of texts taken one after the other, each with its
+// size.
+class TextLanes {
+ public:
+  TextLanes(const Secrets& secrets, bool express)
+      : secrets(secrets), lanes{secrets[0] ^ express, secrets[3] ^ express} {}
+
+  // Takes the text; answers whether it holds a comma.
+  bool Take(std::string_view text) {
+    const char* bytes = text.data();
+    uint64_t commas = 0;
+    size_t offset = 0;
+    for (; text.size() - offset > 16; offset += 16) {
+      commas |= Absorb({FWStringUtils::LoadWord(bytes + offset),
+                        FWStringUtils::LoadWord(bytes + offset + 8)});
+    }
+    commas |= Absorb(ShortWords(bytes + offset, text.size() - offset));
+    lanes[0] ^= text.size();
+    lanes[1] ^= text.size();
+    return commas != 0;
+  }
+
+  ValidatorEntryKey Key() const {
+    const uint64_t ends[2] = {Mix(lanes[0] ^ secrets[2], secrets[1]),
+                              Mix(lanes[1] ^ secrets[5], secrets[4])};
+    ValidatorEntryKey key;
+    static_assert(sizeof key.words == sizeof ends);
+    std::memcpy(key.words.data(), ends, sizeof ends);
+    return key;
+  }
+
+ private:
+  // Answers the words' commas.
+  uint64_t Absorb(Words words) {
+    lanes[0] = Mix(words.first ^ secrets[1], words.second ^ lanes[0]);
+    lanes[1] = Mix(words.first ^ secrets[4], words.second ^ lanes[1]);
+    return FWStringUtils::MarkBytes(words.first, ',') | FWStringUtils::MarkBytes(words.second, ',');
+  }
+
+  const Secrets& secrets;
+  uint64_t lanes[2];
+};
+
+}  // namespace
+
+ValidatorEntryKey ValidatorEntryKey::Of(const ValidatorPhoneNumber& record) {
+  return Of(record.express, record.Number(), record.CountryCode(), record.Locale());
+}
+
+ValidatorEntryKey ValidatorEntryKey::Of(bool express, std::string_view number,
+                                        std::string_view countryCode, std::string_view locale) {
+  // Without commas in the texts, two messages are the same exactly when
+  // each of their texts is: the texts are hashed where they are, without
+  // joining them. Messages with a comma in a text, which have more than
+  // three, are joined as they are.
+  TextLanes lanes(ProcessSecrets(), express);
+  bool commas = lanes.Take(number);
+  commas = lanes.Take(countryCode) || commas;
+  commas = lanes.Take(locale) || commas;
+  return commas ? KeyOfMessage(express, number, countryCode, locale) : lanes.Key();
 }

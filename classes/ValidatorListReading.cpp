@@ -72,9 +72,8 @@ void PrepareRecords(ValidatorListLayout::Records& records, size_t count, size_t 
 }
 
 // Reads lines [begin, end) of the list on all cores: read(reader, cursor,
-// index, worker) reads the cursor's line, the index-th, with the worker's
-// reader, moves the cursor on, and answers whether the line is as
-// expected. False when a line was not; the other lines are still read.
+// index) reads the cursor's line, the index-th, with the thread's reader,
+// moves the cursor on, and answers whether the line is as expected. False when a line was not; the other lines are still read.
 template <typename Read>
 bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& list, size_t begin,
                  size_t end, const Read& read) {
@@ -89,7 +88,7 @@ bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& lis
     ValidatorLineCursor cursor(list, partBegin);
     bool partExpected = true;
     for (size_t line = partBegin; line < partEnd; ++line) {
-      partExpected &= read(readers[worker], cursor, line - begin, worker);
+      partExpected &= read(readers[worker], cursor, line - begin);
     }
     if (!partExpected) expected = false;
   });
@@ -102,8 +101,7 @@ void ValidatorListLayout::ReadRecordsIn(const ValidatorListText& list, size_t be
                                         Records& records) const {
   PrepareRecords(records, end - begin, threads);
   ReadLinesIn(*this, list, begin, end,
-              [&records](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
-                         size_t) {
+              [&records](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
                 reader.Read(cursor.Next(), records[index]);
                 return true;
               });
@@ -121,10 +119,9 @@ bool ValidatorListLayout::ReadEntriesIn(const ValidatorListText& list, size_t be
   PrepareRecords(records, end - begin, threads);
   keys.resize(end - begin);
   return ReadLinesIn(*this, list, begin, end,
-                     [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
-                         size_t) {
-                       const size_t lineFields = reader.ReadTextsAt(cursor, records[index]);
-                       keys[index] = ValidatorEntryKey::Of(records[index]);
+                     [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+                       const size_t lineFields =
+                           reader.ReadTextsAt(cursor, records[index], keys[index]);
                        return unquotedFields == 0 || lineFields == unquotedFields;
                      });
 }
@@ -132,18 +129,9 @@ bool ValidatorListLayout::ReadEntriesIn(const ValidatorListText& list, size_t be
 void ValidatorListLayout::ReadKeysIn(const ValidatorListText& list, size_t begin, size_t end,
                                      std::vector<ValidatorEntryKey>& keys) const {
   keys.resize(end - begin);
-  // Each line's texts pass through one record of the worker's, in a cache
-  // line of its own.
-  struct alignas(64) Passing {
-    ValidatorPhoneNumber record;
-  };
-  std::vector<Passing> passing(ValidatorParallel::Workers(SIZE_MAX, threads));
   ReadLinesIn(*this, list, begin, end,
-              [&](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index,
-                  size_t worker) {
-                ValidatorPhoneNumber& record = passing[worker].record;
-                reader.ReadTextsAt(cursor, record);
-                keys[index] = ValidatorEntryKey::Of(record);
+              [&keys](ValidatorRecordReader& reader, ValidatorLineCursor& cursor, size_t index) {
+                keys[index] = reader.ReadKeyAt(cursor);
                 return true;
               });
 }

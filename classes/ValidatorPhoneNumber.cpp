@@ -185,8 +185,12 @@ void ValidatorPhoneNumber::InitTexts(std::string_view mode, std::string_view num
     localeText = longLocale;
   }
   StoreTexts(numberText, countryCode, localeText);
-  express = FWStringUtils::EqualsIgnoreCase(mode, "x") ||
-            FWStringUtils::EqualsIgnoreCase(mode, "express");
+  express = IsExpressMode(mode);
+}
+
+bool ValidatorPhoneNumber::IsExpressMode(std::string_view mode) {
+  return FWStringUtils::EqualsIgnoreCase(mode, "x") ||
+         FWStringUtils::EqualsIgnoreCase(mode, "express");
 }
 
 bool ValidatorPhoneNumber::IsBadStatus(int32_t status) {

@@ -91,6 +91,13 @@ class alignas(8) ValidatorPhoneNumber {
   void InitTexts(std::string_view mode, std::string_view numberText, std::string_view countryCode,
                  std::string_view localeText);
 
+  // Whether records of a list of this mode are express ones.
+  static bool IsExpressMode(std::string_view mode);
+  // Whether texts as read are kept as they are, or truncated (InitTexts).
+  static bool FitTexts(std::string_view numberText, std::string_view localeText) {
+    return numberText.size() <= kMaxNumberBytes && localeText.size() <= kMaxLocaleBytes;
+  }
+
   // Status 400, or 311 and the other errors of the DuplicateOrError category.
   bool IsBad() const { return IsBadStatus(status); }
   static bool IsBadStatus(int32_t status);

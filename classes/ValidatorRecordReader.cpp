@@ -9,7 +9,8 @@
 ValidatorRecordReader::ValidatorRecordReader(const ValidatorListLayout& layout)
     : layout(&layout),
       fieldsRead(static_cast<size_t>(
-          std::max({layout.phoneColumn, layout.countryCodeColumn, layout.localeColumn, -1}) + 1)) {}
+          std::max({layout.phoneColumn, layout.countryCodeColumn, layout.localeColumn, -1}) + 1)),
+      express(ValidatorPhoneNumber::IsExpressMode(layout.mode)) {}
 
 void ValidatorRecordReader::Read(std::string_view line, ValidatorPhoneNumber& record) {
   const Texts texts = TextsOf(line);
@@ -23,14 +24,46 @@ void ValidatorRecordReader::ReadTexts(std::string_view line, ValidatorPhoneNumbe
 
 size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor,
                                           ValidatorPhoneNumber& record) {
-  if (cursor.List().quotes || layout->separator == 0) {
-    ReadTexts(cursor.Next(), record);
-    return 0;
-  }
-  cursor.NextFields(layout->separator, fields);
-  const Texts texts = TextsOfFields(false);
+  size_t lineFields = 0;
+  const Texts texts = TextsAt(cursor, lineFields);
   record.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
-  return fields.size();
+  return lineFields;
+}
+
+size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor,
+                                          ValidatorPhoneNumber& record, ValidatorEntryKey& key) {
+  size_t lineFields = 0;
+  const Texts texts = TextsAt(cursor, lineFields);
+  record.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
+  key = KeyOf(texts, record);
+  return lineFields;
+}
+
+ValidatorEntryKey ValidatorRecordReader::ReadKeyAt(ValidatorLineCursor& cursor) {
+  size_t lineFields = 0;
+  const Texts texts = TextsAt(cursor, lineFields);
+  if (!ValidatorPhoneNumber::FitTexts(texts.number, texts.locale)) {
+    longTexts.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
+  }
+  return KeyOf(texts, longTexts);
+}
+
+ValidatorEntryKey ValidatorRecordReader::KeyOf(const Texts& texts,
+                                               const ValidatorPhoneNumber& record) const {
+  // The texts are hashed where they were read, unless the record holds them
+  // truncated.
+  if (!ValidatorPhoneNumber::FitTexts(texts.number, texts.locale)) {
+    return ValidatorEntryKey::Of(record);
+  }
+  return ValidatorEntryKey::Of(express, texts.number, texts.countryCode, texts.locale);
+}
+
+ValidatorRecordReader::Texts ValidatorRecordReader::TextsAt(ValidatorLineCursor& cursor,
+                                                            size_t& lineFields) {
+  if (cursor.List().quotes || layout->separator == 0) return TextsOf(cursor.Next());
+  cursor.NextFields(layout->separator, fields);
+  lineFields = fields.size();
+  return TextsOfFields(false);
 }
 
 ValidatorRecordReader::Texts ValidatorRecordReader::TextsOf(std::string_view line) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ValidatorEntryKey.h"
 #include "ValidatorPhoneNumber.h"
 
 class ValidatorLineCursor;
@@ -36,6 +37,12 @@ class ValidatorRecordReader {
   // double quotes that has a separator, whose lines are split whole on the
   // way, answers how many fields the line has; else 0.
   size_t ReadTextsAt(ValidatorLineCursor& cursor, ValidatorPhoneNumber& record);
+  // ReadTextsAt that also answers the key of the record's entry.
+  size_t ReadTextsAt(ValidatorLineCursor& cursor, ValidatorPhoneNumber& record,
+                     ValidatorEntryKey& key);
+  // The key of the entry of the cursor's line, moving the cursor on; no
+  // record is filled.
+  ValidatorEntryKey ReadKeyAt(ValidatorLineCursor& cursor);
 
  private:
   // The number, country code and locale of the line, in the buffers.
@@ -45,6 +52,12 @@ class ValidatorRecordReader {
     std::string_view locale;
   };
   Texts TextsOf(std::string_view line);
+  // The texts of the cursor's line, moving the cursor on; lineFields as
+  // ReadTextsAt answers it.
+  Texts TextsAt(ValidatorLineCursor& cursor, size_t& lineFields);
+  // The key of the entry of a record with the texts read, which record
+  // holds, truncated, when they are too long for it.
+  ValidatorEntryKey KeyOf(const Texts& texts, const ValidatorPhoneNumber& record) const;
   // The texts of a line split into fields, which are unquoted or not.
   Texts TextsOfFields(bool unquote);
   // NormalizeCountryCode(text), or the text itself when that is empty.
@@ -64,6 +77,9 @@ class ValidatorRecordReader {
   const ValidatorListLayout* layout;
   // Only the fields up to the last column read are split off.
   size_t fieldsRead;
+  bool express;
+  // The texts of a line too long for a record, as a record holds them.
+  ValidatorPhoneNumber longTexts;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> countryCodes;
   std::string uncachedCode;
   // The codes of country texts of up to eight bytes, each in a slot chosen

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <string_view>
 
 #include "FWFile.h"
@@ -175,6 +176,37 @@ bool ValidatorListLayout::SplitsEveryLineAlike(const ValidatorListText& list, si
   return expected >= 2 && LinesSplitInto(list, lines, candidate, expected);
 }
 
+namespace {
+
+// Whether `lines` lines of a text without double quotes, from position on,
+// each split into expected fields (at least two) at candidate: whether each
+// holds one separator fewer. Eight bytes at a time: the lines are short,
+// and a search for each line's end costs more than the counting.
+bool UnquotedLinesSplitInto(std::string_view text, size_t position, size_t lines, char candidate,
+                            size_t expected) {
+  if (lines == 0) return true;
+  const uint64_t wanted = expected - 1;
+  uint64_t separators = 0;
+  for (size_t offset = position; offset < text.size(); offset += sizeof(uint64_t)) {
+    const uint64_t word = FWStringUtils::WordAt(text, offset);
+    uint64_t marks = FWStringUtils::MarkBytes(word, candidate);
+    for (uint64_t lineBreaks = FWStringUtils::MarkBytes(word, '\n'); lineBreaks != 0;
+         lineBreaks &= lineBreaks - 1) {
+      const uint64_t lineBreak = lineBreaks & -lineBreaks;
+      separators += static_cast<uint64_t>(std::popcount(marks & (lineBreak - 1)));
+      if (separators != wanted) return false;
+      if (--lines == 0) return true;
+      separators = 0;
+      marks &= ~((lineBreak << 1) - 1);
+    }
+    separators += static_cast<uint64_t>(std::popcount(marks));
+  }
+  // The last line has no line break.
+  return lines == 1 && separators == wanted;
+}
+
+}  // namespace
+
 bool ValidatorListLayout::LinesSplitInto(const ValidatorListText& list, size_t lines,
                                          char candidate, size_t expected) const {
   // Blocks of lines are checked in parallel; all stop at the first line that
@@ -187,6 +219,13 @@ bool ValidatorListLayout::LinesSplitInto(const ValidatorListText& list, size_t l
         const size_t begin = block * ValidatorListText::kLinesPerBlock;
         const size_t end = std::min(lines, begin + ValidatorListText::kLinesPerBlock);
         ValidatorLineCursor cursor(list, begin);
+        if (!list.quotes) {
+          if (!UnquotedLinesSplitInto(list.text, cursor.Position(), end - begin, candidate,
+                                      expected)) {
+            same = false;
+          }
+          return;
+        }
         for (size_t line = begin; line < end && same; ++line) {
           if (ValidatorText::CountFields(cursor.Next(), candidate) != expected) {
             same = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "ValidatorListFiles.h"
 #include "ValidatorListLayout.h"
 #include "ValidatorParallel.h"
+#include "ValidatorText.h"
 
 namespace {
 
@@ -1040,4 +1043,47 @@ TEST_F(ValidatorListLayoutTest, ScanFileLeavesListsItCannotReadInPiecesToReading
             layout.ScanFile(error, files.Path("missing.txt"),
                             [](size_t, const ValidatorListText&, size_t, Records&) {}));
   EXPECT_FALSE(error.GetMessage().empty());
+}
+
+// The lines of a list without quotes are counted eight bytes at a time: the
+// separator found is the one that counting each line's fields finds, on
+// lines of every length, over blocks of lines checked in parallel, with a
+// line that differs anywhere.
+TEST_F(ValidatorListLayoutTest, TheSeparatorOfAListWithoutQuotesSplitsEachLineAlike) {
+  std::mt19937 random(20261215);
+  const std::string alphabet = "ab,;\t";
+  for (int round = 0; round < 60; ++round) {
+    const size_t lineCount = 1 + random() % 2500;
+    const size_t width = 1 + random() % 30;
+    std::string line(width, 'a');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    std::vector<std::string> lines(lineCount, line);
+    // Often one line differs: it moves a byte, or loses or gains one.
+    if (random() % 3 != 0) {
+      std::string& other = lines[random() % lineCount];
+      const size_t at = random() % other.size();
+      switch (random() % 3) {
+        case 0: other[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: other.erase(at, 1); break;
+        default: other.insert(at, 1, alphabet[random() % alphabet.size()]);
+      }
+    }
+    std::string text;
+    for (const std::string& each : lines) text += each + "\n";
+    if (random() % 2 == 0) text.pop_back();
+    char expected = 0;
+    for (char candidate : ValidatorListLayout::kSeparators) {
+      const size_t fields = ValidatorText::CountFields(lines[0], candidate);
+      if (fields >= 2 && std::all_of(lines.begin(), lines.end(), [&](const std::string& each) {
+            return ValidatorText::CountFields(each, candidate) == fields;
+          })) {
+        expected = candidate;
+        break;
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(line) + " on " + std::to_string(lineCount) + " lines");
+    ValidatorListLayout layout;
+    layout.AnalyzeBytes(text);
+    EXPECT_EQ(expected, layout.separator);
+  }
 }

@@ -73,6 +73,9 @@ struct ValidatorListText {
  private:
   // Fills lineCount, quotes and blockStarts from the text.
   void FindLines();
+  // Where line i starts, when the lines are indexed and it is not far from
+  // its block's start.
+  std::optional<size_t> IndexedStart(size_t i) const;
 
   mutable std::optional<uint64_t> charCount;
   // Where each line starts, from the start of its block; kFar for a line

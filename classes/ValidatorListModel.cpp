@@ -650,6 +650,16 @@ const ValidatorPhoneNumber& ValidatorListModel::RecordOf(size_t index, CellCache
   return cache.record->second;
 }
 
+ValidatorRecordReader::Texts ValidatorListModel::RecordTexts(size_t index, CellCache& cache) const {
+  if (loadedList != nullptr) {
+    if (!cache.reader.has_value()) cache.reader.emplace(loadedList->layout);
+    const ValidatorRecordReader::Texts texts = cache.reader->TextsOf(RecordLine(index));
+    if (ValidatorPhoneNumber::FitTexts(texts.number, texts.locale)) return texts;
+  }
+  const ValidatorPhoneNumber& record = RecordOf(index, cache);
+  return {record.Number(), record.CountryCode(), record.Locale()};
+}
+
 std::string_view ValidatorListModel::RecordLine(size_t index) const {
   if (loadedList == nullptr || index >= records.size()) return {};
   return loadedList->list.IndexedLine(index + (listHeader ? 1 : 0));

@@ -381,6 +381,10 @@ class ValidatorListModel {
   static void CountStatus(int32_t status, Counts& counts);
   // Record, kept in cache.
   const ValidatorPhoneNumber& RecordOf(size_t index, CellCache& cache) const;
+  // The record's number, country code and locale as RecordOf holds them,
+  // without making the record unless a text is too long for it; until the
+  // cache's next use.
+  ValidatorRecordReader::Texts RecordTexts(size_t index, CellCache& cache) const;
   // The statistics from the job configuration text of the loaded list and
   // the counts.
   void BuildStatistics();

@@ -68,10 +68,12 @@ bool ValidatorListModel::RecordContains(size_t index, const ValidatorTextMatch& 
   // that is one the country table gave; then the record need not be read
   // again from the line.
   const std::string_view line = RecordLine(index);
-  const bool fieldsMayMatch = line.find('"') != std::string_view::npos || match.In(line);
+  const bool quotes = loadedList != nullptr && loadedList->list.quotes;
+  const bool fieldsMayMatch =
+      (quotes && line.find('"') != std::string_view::npos) || match.In(line);
   if (fieldsMayMatch || codesMayMatch) {
-    const ValidatorPhoneNumber& record = RecordOf(index, cache);
-    if (match.In(record.CountryCode()) || match.In(record.Number())) return true;
+    const ValidatorRecordReader::Texts texts = RecordTexts(index, cache);
+    if (match.In(texts.countryCode) || match.In(texts.number)) return true;
   }
   for (int32_t column = kColumnCount; column < GetNumberCols(); ++column) {
     if (!fieldsMayMatch && KindOfColumn(column) == ColumnKind::ListField) continue;
@@ -150,9 +152,9 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
         }
         key = found->second;
       } else if (column == 1) {
-        key = ValidatorSortKeys::TextKey(RecordOf(index, caches[worker]).CountryCode());
+        key = ValidatorSortKeys::TextKey(RecordTexts(index, caches[worker]).countryCode);
       } else if (column == 2) {
-        key = ValidatorSortKeys::DigitsKey(RecordOf(index, caches[worker]).Number());
+        key = ValidatorSortKeys::DigitsKey(RecordTexts(index, caches[worker]).number);
       } else {
         key = ValidatorSortKeys::TextKey(ShownCellText(index, column, caches[worker]));
       }

@@ -203,9 +203,17 @@ void ValidatorListText::IndexLines() {
 }
 
 std::string_view ValidatorListText::IndexedLine(size_t i) const {
-  if (i >= lineOffsets.size() || lineOffsets[i] == kFar) return Line(i);
-  const size_t start = blockStarts[i / kLinesPerBlock] + lineOffsets[i];
-  return std::string_view(text).substr(start, ValidatorText::LineEnd(text, start, quotes) - start);
+  const std::optional<size_t> start = IndexedStart(i);
+  if (!start.has_value()) return Line(i);
+  // A line ends where the next one starts, after the line break.
+  const std::optional<size_t> next = IndexedStart(i + 1);
+  const size_t end = next.has_value() ? *next - 1 : ValidatorText::LineEnd(text, *start, quotes);
+  return std::string_view(text).substr(*start, end - *start);
+}
+
+std::optional<size_t> ValidatorListText::IndexedStart(size_t i) const {
+  if (i >= lineOffsets.size() || lineOffsets[i] == kFar) return std::nullopt;
+  return blockStarts[i / kLinesPerBlock] + lineOffsets[i];
 }
 
 ValidatorLineCursor::ValidatorLineCursor(const ValidatorListText& list, size_t line)

@@ -44,14 +44,17 @@ class ValidatorRecordReader {
   // record is filled.
   ValidatorEntryKey ReadKeyAt(ValidatorLineCursor& cursor);
 
- private:
-  // The number, country code and locale of the line, in the buffers.
+  // The number, country code and locale of a line as read, before a record
+  // truncates the long ones (ValidatorPhoneNumber::FitTexts): in the line
+  // or in the reader's buffers, until the next read.
   struct Texts {
     std::string_view number;
     std::string_view countryCode;
     std::string_view locale;
   };
   Texts TextsOf(std::string_view line);
+
+ private:
   // The texts of the cursor's line, moving the cursor on; lineFields as
   // ReadTextsAt answers it.
   Texts TextsAt(ValidatorLineCursor& cursor, size_t& lineFields);

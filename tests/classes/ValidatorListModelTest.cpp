@@ -1380,6 +1380,18 @@ TEST_F(ValidatorListModelTest, SortingIsStableAndOrdersPhoneNumbersByTheirDigits
   }
 }
 
+// A number longer than a record keeps is shown, sorted and filtered as the
+// record keeps it: its first hundred bytes.
+TEST_F(ValidatorListModelTest, ANumberTooLongForARecordIsFilteredAsTheRecordKeepsIt) {
+  const std::string digits(100, '1');
+  LoadList(files.Write("list.csv", "Phone;Country\n" + digits + "9;DE\n" + digits + ";AT\n"));
+  const ValidatorPhoneNumberSelector& all = ValidatorViewInfoOf(ValidatorView::All).selector;
+  model.ApplySelector(all, Order(ValidatorViewOrder::kListOrder, false, "19"));
+  EXPECT_EQ(0, model.GetNumberRows());
+  model.ApplySelector(all, Order(2, false, "11"));
+  EXPECT_EQ(2, model.GetNumberRows());
+}
+
 TEST_F(ValidatorListModelTest, TheFilterKeepsRowsWithACellThatContainsTheTextIgnoringCase) {
   LoadList(files.Write("list.csv", kSpelledList));
   const ValidatorPhoneNumberSelector& all = ValidatorViewInfoOf(ValidatorView::All).selector;

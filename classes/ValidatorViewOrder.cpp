@@ -21,14 +21,15 @@ bool ContainsLowered(std::string_view text, std::string_view lowered) {
   const char first = lowered[0];
   const char firstUpper =
       first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-  const size_t last = text.size() - lowered.size();
-  for (size_t i = 0; i <= last; ++i) {
-    if (text[i] != first && text[i] != firstUpper) continue;
+  // The needle's first byte, in either case, is searched for many at a time.
+  const char* const candidatesEnd = text.data() + text.size() - lowered.size() + 1;
+  for (const char* at = text.data();; ++at) {
+    at = FWStringUtils::FindEither(at, candidatesEnd, first, firstUpper);
+    if (at == candidatesEnd) return false;
     size_t matched = 1;
-    while (matched < lowered.size() && LowerAscii(text[i + matched]) == lowered[matched]) ++matched;
+    while (matched < lowered.size() && LowerAscii(at[matched]) == lowered[matched]) ++matched;
     if (matched == lowered.size()) return true;
   }
-  return false;
 }
 
 bool IsAsciiText(std::string_view text) {

@@ -244,28 +244,6 @@ std::string InDoubleQuotes(std::string_view text) {
   return quoted;
 }
 
-// The first byte in [from, end) that equals a or b, or end; sixteen or eight
-// bytes at a time.
-const char* FindEither(const char* from, const char* end, char a, char b) {
-#ifdef __SSE2__
-  const __m128i repeatedA16 = _mm_set1_epi8(a);
-  const __m128i repeatedB16 = _mm_set1_epi8(b);
-  for (; end - from >= 16; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i equal =
-        _mm_or_si128(_mm_cmpeq_epi8(block, repeatedA16), _mm_cmpeq_epi8(block, repeatedB16));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(equal));
-    if (hits != 0) return from + std::countr_zero(hits);
-  }
-#endif
-  for (; end - from >= 8; from += 8) {
-    const uint64_t word = LoadWord(from);
-    const uint64_t hits = MarkBytes(word, a) | MarkBytes(word, b);
-    if (hits != 0) return from + FirstMarkedByte(hits);
-  }
-  while (from < end && *from != a && *from != b) ++from;
-  return from;
-}
 
 // How often byte occurs in text; counts in 8-bit blocks, which vectorise well.
 size_t CountByte(std::string_view text, char byte) {
@@ -291,6 +269,27 @@ constexpr size_t kFormatBufferSize = 4000;  // the result keeps at most 3999 byt
 constexpr unsigned kInflateChunk = 100000;
 
 }  // namespace
+
+const char* FindEither(const char* from, const char* end, char a, char b) {
+#ifdef __SSE2__
+  const __m128i repeatedA16 = _mm_set1_epi8(a);
+  const __m128i repeatedB16 = _mm_set1_epi8(b);
+  for (; end - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i equal =
+        _mm_or_si128(_mm_cmpeq_epi8(block, repeatedA16), _mm_cmpeq_epi8(block, repeatedB16));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(equal));
+    if (hits != 0) return from + std::countr_zero(hits);
+  }
+#endif
+  for (; end - from >= 8; from += 8) {
+    const uint64_t word = LoadWord(from);
+    const uint64_t hits = MarkBytes(word, a) | MarkBytes(word, b);
+    if (hits != 0) return from + FirstMarkedByte(hits);
+  }
+  while (from < end && *from != a && *from != b) ++from;
+  return from;
+}
 
 // ---------------------------------------------------------------------------
 // Encodings.

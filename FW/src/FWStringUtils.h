@@ -115,6 +115,10 @@ inline size_t FirstMarkedByte(uint64_t marks) {
   return static_cast<size_t>(std::countr_zero(marks)) / 8;
 }
 
+// The first byte in [from, end) that equals a or b, or end; sixteen or eight
+// bytes at a time.
+const char* FindEither(const char* from, const char* end, char a, char b);
+
 // memcpy for the few bytes of a text, without a call: two loads that may
 // overlap cover sizes from n to 2n, and never read outside the text.
 inline void CopyShort(char* to, std::string_view text) {

@@ -32,48 +32,6 @@ const Secrets& ProcessSecrets() {
   return secrets;
 }
 
-// One 64-bit lane of the hash of size bytes, which are followed by at
-// least fifteen zero bytes that fill their last sixteen.
-uint64_t Lane(const char* bytes, size_t size, const uint64_t* secret) {
-  uint64_t state = secret[0] ^ size;
-  for (size_t offset = 0; offset < size; offset += 2 * sizeof(uint64_t)) {
-    state = Mix(FWStringUtils::LoadWord(bytes + offset) ^ secret[1],
-                FWStringUtils::LoadWord(bytes + offset + sizeof(uint64_t)) ^ state);
-  }
-  return Mix(state ^ secret[2], secret[1]);
-}
-
-// The key of the message mode, number, country code and locale joined with
-// commas.
-ValidatorEntryKey KeyOfMessage(bool express, std::string_view number, std::string_view countryCode,
-                               std::string_view locale) {
-  // Most messages fit in a block on the stack; a country text read as it
-  // is may be longer.
-  constexpr size_t kPadding = 2 * sizeof(uint64_t) - 1;
-  const std::string_view pieces[] = {express ? "x," : "e,", number, ",", countryCode, ",", locale};
-  size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::array<char, 160> message;
-  std::string longMessage;
-  char* joined = message.data();
-  if (size + kPadding > message.size()) {
-    longMessage.resize(size + kPadding);
-    joined = longMessage.data();
-  }
-  for (size_t at = 0; std::string_view piece : pieces) {
-    FWStringUtils::CopyShort(joined + at, piece);
-    at += piece.size();
-  }
-  std::memset(joined + size, 0, kPadding);
-
-  const Secrets& secrets = ProcessSecrets();
-  const uint64_t lanes[2] = {Lane(joined, size, &secrets[0]), Lane(joined, size, &secrets[3])};
-  ValidatorEntryKey key;
-  static_assert(sizeof key.words == sizeof lanes);
-  std::memcpy(key.words.data(), lanes, sizeof lanes);
-  return key;
-}
-
 // Sixteen bytes or fewer of a text as two words, loaded from the text
 // itself: loads that may overlap cover sizes from n to 2n. With the size
 // they tell every byte.
@@ -110,8 +68,8 @@ class TextLanes {
     uint64_t commas = 0;
     size_t offset = 0;
     for (; text.size() - offset > 16; offset += 16) {
-      commas |= Absorb({FWStringUtils::LoadWord(bytes + offset),
-                        FWStringUtils::LoadWord(bytes + offset + 8)});
+      commas |= Absorb(
+          {FWStringUtils::LoadWord(bytes + offset), FWStringUtils::LoadWord(bytes + offset + 8)});
     }
     commas |= Absorb(ShortWords(bytes + offset, text.size() - offset));
     lanes[0] ^= text.size();
@@ -139,6 +97,20 @@ class TextLanes {
   const Secrets& secrets;
   uint64_t lanes[2];
 };
+
+// The key of the message mode, number, country code and locale joined with
+// commas, hashed as one text.
+ValidatorEntryKey KeyOfMessage(bool express, std::string_view number, std::string_view countryCode,
+                               std::string_view locale) {
+  std::string message(express ? "x," : "e,");
+  for (std::string_view piece :
+       {number, std::string_view(","), countryCode, std::string_view(","), locale}) {
+    message.append(piece);
+  }
+  TextLanes lanes(ProcessSecrets(), express);
+  lanes.Take(message);
+  return lanes.Key();
+}
 
 }  // namespace
 

@@ -212,8 +212,8 @@ class ValidatorListLayout {
   // Analyze and ReadNumbers without holding the list: the file at path is
   // read once in pieces of whole lines, whose records are handed to visit
   // piece by piece in file order, one piece at a time on the piece's
-  // thread, every repeat of an earlier entry marked DUPLICATE, and not kept. The pieces are read and their records made on
-  // ScanWorkers() threads at once, each thread working on a piece of its
+  // thread, every repeat of an earlier entry marked DUPLICATE, and not kept. The pieces are read
+  // and their records made on ScanWorkers() threads at once, each thread working on a piece of its
   // own; work, when given, is called for each piece on its thread once its
   // repeats are marked, for several pieces at once and not in order, for
   // what needs no other piece (such as building its part of a view), which

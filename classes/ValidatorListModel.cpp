@@ -278,7 +278,7 @@ void ValidatorListModel::CountStatus(int32_t status, Counts& counts) {
   counts.duplicates += status == ValidatorPhoneNumber::kStatusDuplicate ? 1 : 0;
   counts.needValidation +=
       ValidatorPhoneNumber::StatusCategory(status) == ValidatorStatusCategory::NeedsValidation ? 1
-                                                                                                : 0;
+                                                                                               : 0;
 }
 
 ValidatorListModel::Counts ValidatorListModel::CountsOf(
@@ -375,8 +375,7 @@ void ValidatorListModel::TakeOfflineResults(ValidatorOfflineCheckedList checked)
   // already: the count is that of the list since it was read.
   size_t madeDuplicates = 0;
   for (uint32_t entry : checked.sameNumbers) {
-    if (entry < entries &&
-        records.EntryStatus(entry) == ValidatorPhoneNumber::kStatusUnknown) {
+    if (entry < entries && records.EntryStatus(entry) == ValidatorPhoneNumber::kStatusUnknown) {
       records.SetEntryStatus(entry, ValidatorPhoneNumber::kStatusDuplicate);
       ++madeDuplicates;
     }
@@ -591,8 +590,8 @@ std::vector<uint32_t> ValidatorListModel::CountMatches(
   const size_t workers = ValidatorParallel::Workers(chunks, 0);
   std::vector<size_t> starts(chunks + 1, 0);
   ValidatorParallel::For(chunks, workers, [&](size_t chunk, size_t) {
-    ForEachInChunk(chunk,
-                   [&](size_t i) { starts[chunk + 1] += selector.Picks(records.Status(i)) ? 1 : 0; });
+    ForEachInChunk(
+        chunk, [&](size_t i) { starts[chunk + 1] += selector.Picks(records.Status(i)) ? 1 : 0; });
   });
   for (size_t chunk = 0; chunk < chunks; ++chunk) starts[chunk + 1] += starts[chunk];
   std::vector<uint32_t> matches;

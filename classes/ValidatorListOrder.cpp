@@ -147,8 +147,8 @@ void ValidatorListModel::SortRows(std::vector<uint32_t>& rows, int32_t column,
         auto found = std::find_if(known.begin(), known.end(),
                                   [&](const auto& entry) { return entry.first == status; });
         if (found == known.end()) {
-          found = known.emplace(known.end(), status,
-                                ValidatorSortKeys::TextKey(ShownResult(status)));
+          found =
+              known.emplace(known.end(), status, ValidatorSortKeys::TextKey(ShownResult(status)));
         }
         key = found->second;
       } else if (column == 1) {

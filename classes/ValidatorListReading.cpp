@@ -73,7 +73,8 @@ void PrepareRecords(ValidatorListLayout::Records& records, size_t count, size_t 
 
 // Reads lines [begin, end) of the list on all cores: read(reader, cursor,
 // index) reads the cursor's line, the index-th, with the thread's reader,
-// moves the cursor on, and answers whether the line is as expected. False when a line was not; the other lines are still read.
+// moves the cursor on, and answers whether the line is as expected. False
+// when a line was not; the other lines are still read.
 template <typename Read>
 bool ReadLinesIn(const ValidatorListLayout& layout, const ValidatorListText& list, size_t begin,
                  size_t end, const Read& read) {
@@ -167,7 +168,8 @@ ValidatorListRecords ValidatorListLayout::ReadListRecords(const ValidatorListTex
       std::vector<uint32_t>& mine = ofWorker[worker];
       mine.clear();
       for (size_t n = 0; n < keys.size(); ++n) {
-        if (partitionOf[n] >= begin && partitionOf[n] < end) mine.push_back(static_cast<uint32_t>(n));
+        if (partitionOf[n] >= begin && partitionOf[n] < end)
+          mine.push_back(static_cast<uint32_t>(n));
       }
       // The table is far bigger than the caches: each key's slot is
       // fetched a few keys ahead of its test.

@@ -160,18 +160,16 @@ using EntryKeys = ValidatorEntryTable<ValidatorNoValue>;
 class PieceScan {
  public:
   PieceScan(size_t workers, uint64_t fileSize)
-      : pieces(workers),
-        fileSize(fileSize),
-        marked(std::min(workers, EntryKeys::kPartitions), 0) {}
+      : pieces(workers), fileSize(fileSize), marked(std::min(workers, EntryKeys::kPartitions), 0) {}
 
   // Where the first piece is read to, before Run, for the layout.
   std::string& FirstPiece() { return pieces[0].text; }
 
   // The records of a piece's data lines from line first on, and the keys of
   // their entries; false when its lines do not split as the first line does.
-  using ReadPiece =
-      std::function<bool(const ValidatorListText& piece, size_t first,
-                         ValidatorListLayout::Records& records, std::vector<ValidatorEntryKey>& keys)>;
+  using ReadPiece = std::function<bool(const ValidatorListText& piece, size_t first,
+                                       ValidatorListLayout::Records& records,
+                                       std::vector<ValidatorEntryKey>& keys)>;
 
   // Reads and visits the pieces, the first one read already, whose first
   // line is a header line or not; false when a piece is no 8-bit text or
@@ -337,8 +335,8 @@ class PieceScan {
     turnPassed.notify_all();
   }
 
-  bool header = false;  // the first piece starts with a header line
-  size_t most = 0;      // data lines
+  bool header = false;        // the first piece starts with a header line
+  size_t most = 0;            // data lines
   std::vector<Piece> pieces;  // one per thread
   const uint64_t fileSize;
   EntryKeys entries;

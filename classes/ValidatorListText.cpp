@@ -82,7 +82,8 @@ void ForEachLineBreak(std::string_view text, size_t begin, size_t end, bool quot
     // break costs more than looking at every byte.
     const std::string_view upToEnd = text.substr(0, end);
     for (size_t offset = begin; offset < end; offset += sizeof(uint64_t)) {
-      for (uint64_t lineBreaks = FWStringUtils::MarkBytes(FWStringUtils::WordAt(upToEnd, offset), '\n');
+      for (uint64_t lineBreaks =
+               FWStringUtils::MarkBytes(FWStringUtils::WordAt(upToEnd, offset), '\n');
            lineBreaks != 0; lineBreaks &= lineBreaks - 1) {
         found(offset + FWStringUtils::FirstMarkedByte(lineBreaks));
       }
@@ -188,7 +189,8 @@ void ValidatorListText::IndexLines() {
       blockStarts.size(), ValidatorParallel::Workers(blockStarts.size(), 0),
       [this](size_t block, size_t) {
         const size_t blockStart = blockStarts[block];
-        const size_t blockEnd = block + 1 < blockStarts.size() ? blockStarts[block + 1] : text.size();
+        const size_t blockEnd =
+            block + 1 < blockStarts.size() ? blockStarts[block + 1] : text.size();
         const size_t end = std::min<size_t>(lineCount, (block + 1) * kLinesPerBlock);
         size_t line = block * kLinesPerBlock;
         lineOffsets[line] = 0;

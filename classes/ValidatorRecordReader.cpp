@@ -30,8 +30,8 @@ size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor,
   return lineFields;
 }
 
-size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor,
-                                          ValidatorPhoneNumber& record, ValidatorEntryKey& key) {
+size_t ValidatorRecordReader::ReadTextsAt(ValidatorLineCursor& cursor, ValidatorPhoneNumber& record,
+                                          ValidatorEntryKey& key) {
   size_t lineFields = 0;
   const Texts texts = TextsAt(cursor, lineFields);
   record.InitTexts(layout->mode, texts.number, texts.countryCode, texts.locale);
@@ -74,10 +74,10 @@ ValidatorRecordReader::Texts ValidatorRecordReader::TextsOf(std::string_view lin
 }
 
 ValidatorRecordReader::Texts ValidatorRecordReader::TextsOfFields(bool unquote) {
-  return {FieldOr(layout->phoneColumn, numberField, {}, unquote),
-          CountryCodeOf(
-              FieldOr(layout->countryCodeColumn, countryField, layout->countryCode, unquote)),
-          FieldOr(layout->localeColumn, localeField, layout->locale, unquote)};
+  return {
+      FieldOr(layout->phoneColumn, numberField, {}, unquote),
+      CountryCodeOf(FieldOr(layout->countryCodeColumn, countryField, layout->countryCode, unquote)),
+      FieldOr(layout->localeColumn, localeField, layout->locale, unquote)};
 }
 
 std::string_view ValidatorRecordReader::CountryCodeOf(std::string_view text) {

@@ -244,7 +244,6 @@ std::string InDoubleQuotes(std::string_view text) {
   return quoted;
 }
 
-
 // How often byte occurs in text; counts in 8-bit blocks, which vectorise well.
 size_t CountByte(std::string_view text, char byte) {
   size_t total = 0;

@@ -19,7 +19,7 @@ using StringList = std::vector<std::string>;
 
 // The answer of DetectEncoding.
 struct TextEncoding {
-  int width = 1;             // code-unit width in bytes: 1, 2 or 4
+  int width = 1;              // code-unit width in bytes: 1, 2 or 4
   bool littleEndian = false;  // meaningful for widths 2 and 4
   bool hasBom = false;        // the text starts with a byte-order mark
 

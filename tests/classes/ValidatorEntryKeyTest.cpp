@@ -67,8 +67,8 @@ TEST_F(ValidatorEntryKeyTest, RecordsShareAnEntryKeyExactlyWhenTheyShareTheirKey
 TEST_F(ValidatorEntryKeyTest, TheKeyReadFromALineIsTheKeyOfItsRecord) {
   const std::string longNumber(130, '4');
   const std::vector<std::string> lists = {
-      "Phone;Country;Locale\n+49 30 1;DE;de\n+49 30 1;deu;\n1,2;DE;x\n" + longNumber +
-          ";AT;" + std::string(30, 'l') + "\n+1 650;Germany;en-US\n",
+      "Phone;Country;Locale\n+49 30 1;DE;de\n+49 30 1;deu;\n1,2;DE;x\n" + longNumber + ";AT;" +
+          std::string(30, 'l') + "\n+1 650;Germany;en-US\n",
       "Phone;Country\n\"+49 30 1\";DE\n\"1;2\";\"2,DE\"\n\"" + longNumber + "\";uk\n",
       "+41 44 668 18 00\n044 668 18 00\n",
   };

@@ -1063,9 +1063,14 @@ TEST_F(ValidatorListLayoutTest, TheSeparatorOfAListWithoutQuotesSplitsEachLineAl
       std::string& other = lines[random() % lineCount];
       const size_t at = random() % other.size();
       switch (random() % 3) {
-        case 0: other[at] = alphabet[random() % alphabet.size()]; break;
-        case 1: other.erase(at, 1); break;
-        default: other.insert(at, 1, alphabet[random() % alphabet.size()]);
+        case 0:
+          other[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          other.erase(at, 1);
+          break;
+        default:
+          other.insert(at, 1, alphabet[random() % alphabet.size()]);
       }
     }
     std::string text;
